@@ -1,0 +1,11 @@
+#pragma once
+
+namespace kv7000 {
+
+class Tool;
+
+// The port's OnComm event: counts every event; for a receive event takes all waiting bytes,
+// shows them, decodes them by the pending CmdKind and shows the green dot.
+void MSComm1_OnComm(Tool& tool, int commEvent);
+
+} // namespace kv7000

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+
+namespace kv7000 {
+
+// Keeps handlers from starting inside one another. A modal message box runs a nested event loop,
+// so timer ticks and port events can arrive while a handler waits for the operator: a tick then
+// is dropped (ticks never pile up message boxes), and a port event is delivered once the running
+// handler has finished.
+class EventGate {
+public:
+    // An operator's action: runs at once unless a handler is running.
+    void run(const std::function<void()>& handler);
+    // A tick of the polling timer: dropped while a handler runs.
+    void tick(const std::function<void()>& handler);
+    // An event of the serial port: runs at once, or after the running handler.
+    void portEvent(std::function<void()> handler);
+
+    bool busy() const { return m_running; }
+
+private:
+    void runNow(const std::function<void()>& handler);
+
+    bool m_running = false;
+    std::deque<std::function<void()>> m_deferred;
+};
+
+} // namespace kv7000

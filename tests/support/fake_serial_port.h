@@ -1,0 +1,57 @@
+#pragma once
+
+#include "serial/serial_port.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kv7000::testing {
+
+// A serial port that records every operation in order, can refuse to open a port (absent or
+// held by another program) and lets a test deliver bytes and raise events.
+class FakeSerialPort : public SerialPort {
+public:
+    bool setCommPort(std::int16_t number) override;
+    std::int16_t CommPort() const override { return m_commPort; }
+    bool setSettings(const std::string& settings) override;
+    bool PortOpen() const override { return m_open; }
+    bool setPortOpen(bool open) override;
+    void setInBufferCount(int count) override;
+    void setOutBufferCount(int count) override;
+    void setInputLen(int length) override;
+    void setInputMode(int mode) override;
+    void setRThreshold(int threshold) override;
+    void setSThreshold(int threshold) override;
+    std::vector<std::uint8_t> Input() override;
+    bool Output(std::span<const std::uint8_t> bytes) override;
+    void setOnComm(CommEventHandler handler) override { m_onComm = std::move(handler); }
+
+    // Bytes arriving on the line; raises a receive event when the open port's threshold is met.
+    void deliver(const std::vector<std::uint8_t>& bytes);
+    // Raises OnComm with the given reason.
+    void raiseEvent(int commEvent);
+
+    // Ports that fail to open, by number.
+    std::set<int> unavailablePorts;
+    // Every operation in order, e.g. "CommPort=1", "PortOpen=true", "PortOpen=true failed".
+    std::vector<std::string> operations;
+    // Every array handed to Output while open.
+    std::vector<std::vector<std::uint8_t>> written;
+
+    const std::string& settings() const { return m_settings; }
+    int RThreshold() const { return m_rThreshold; }
+    int InputMode() const { return m_inputMode; }
+    const std::vector<std::uint8_t>& receiveBuffer() const { return m_receiveBuffer; }
+
+private:
+    std::int16_t m_commPort = 1;
+    std::string m_settings = "9600,N,8,1";
+    bool m_open = false;
+    int m_rThreshold = 0;
+    int m_inputMode = 0;
+    std::vector<std::uint8_t> m_receiveBuffer;
+    CommEventHandler m_onComm;
+};
+
+} // namespace kv7000::testing
