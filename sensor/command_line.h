@@ -1,0 +1,31 @@
+#pragma once
+
+#include "sensor/slave_settings.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kv7000::sensor {
+
+// What kv7000-sensor is asked to do.
+struct CommandLine {
+    enum class Action { Run, Help, Version, Error };
+
+    Action action = Action::Run;
+    SlaveSettings slave;
+    bool paced = false;
+    bool verbose = false;
+    std::string link;  // symlink to create to the slave device; empty for none
+    std::string error; // why the arguments were refused, for Action::Error
+
+    friend bool operator==(const CommandLine&, const CommandLine&) = default;
+};
+
+// Reads the arguments after the program name; the first one that is refused ends the reading.
+CommandLine parseCommandLine(std::span<const std::string_view> args);
+
+// The --help text.
+std::string usageText();
+
+} // namespace kv7000::sensor

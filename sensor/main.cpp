@@ -1,0 +1,99 @@
+// kv7000-sensor: one virtual sensor on a pty, until SIGINT or SIGTERM.
+
+#include "sensor/command_line.h"
+#include "sensor/pty_sensor.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <signal.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace kv7000::sensor;
+
+constexpr int kUsageError = 2;
+
+void traceToStderr(Direction direction, std::span<const std::uint8_t> bytes) {
+    std::string line = direction == Direction::Received ? "<-" : "->";
+    for (const std::uint8_t byte : bytes) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", byte);
+        line += hex;
+    }
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+}
+
+// Replaces an old link of ours, but never a file that is not a link.
+bool makeLink(const std::string& link, const std::string& target) {
+    char old[1];
+    if (::readlink(link.c_str(), old, sizeof old) >= 0) {
+        ::unlink(link.c_str());
+    }
+    if (::symlink(target.c_str(), link.c_str()) < 0) {
+        std::fprintf(stderr, "kv7000-sensor: cannot link %s: %s\n", link.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const CommandLine command = parseCommandLine(args);
+    switch (command.action) {
+    case CommandLine::Action::Error:
+        std::fprintf(stderr, "kv7000-sensor: %s\nTry 'kv7000-sensor --help'.\n",
+                     command.error.c_str());
+        return kUsageError;
+    case CommandLine::Action::Help:
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Version:
+        std::printf("kv7000-sensor %s\n", KV7000_VERSION);
+        return 0;
+    case CommandLine::Action::Run:
+        break;
+    }
+
+    // Blocked before the sensor's thread starts, so that it inherits the mask and the signals
+    // are taken here by sigwait.
+    sigset_t endSignals;
+    sigemptyset(&endSignals);
+    sigaddset(&endSignals, SIGINT);
+    sigaddset(&endSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
+
+    PtySensorSettings settings{command.slave, command.paced, {}};
+    if (command.verbose) {
+        settings.trace = traceToStderr;
+    }
+    try {
+        PtySensor sensor(std::move(settings));
+        if (!command.link.empty() && !makeLink(command.link, sensor.slavePath())) {
+            return 1;
+        }
+        std::printf("%s\n", sensor.slavePath().c_str());
+        std::fflush(stdout);
+
+        int signal = 0;
+        while (sigwait(&endSignals, &signal) != 0) {
+        }
+        sensor.stop();
+        if (!command.link.empty()) {
+            ::unlink(command.link.c_str());
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kv7000-sensor: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,227 @@
+#include "sensor/slave.h"
+
+#include "sensor/crc16.h"
+#include "sensor/line_timing.h"
+
+#include <algorithm>
+
+namespace kv7000::sensor {
+
+namespace {
+
+// Request: address | function | word 1 high, low | word 2 high, low | CRC low, high.
+// Word 1 is the start register (03) or the register (06); word 2 the count (03) or value (06).
+constexpr std::size_t kRequestSize = 8;
+constexpr std::size_t kAddressAt = 0;
+constexpr std::size_t kFunctionAt = 1;
+constexpr std::size_t kFirstWordAt = 2;
+constexpr std::size_t kSecondWordAt = 4;
+
+constexpr std::uint8_t kReadHoldingRegisters = 0x03;
+constexpr std::uint8_t kWriteSingleRegister = 0x06;
+constexpr std::uint8_t kExceptionFlag = 0x80;
+
+constexpr std::uint8_t kIllegalFunction = 0x01;
+constexpr std::uint8_t kIllegalDataAddress = 0x02;
+constexpr std::uint8_t kIllegalDataValue = 0x03;
+
+constexpr std::uint16_t kMaxReadCount = 125;
+// 0x0A01..0x0A06 write registers 2..7.
+constexpr std::uint16_t kFirstSettingAddress = 0x0A01;
+constexpr std::uint16_t kLastSettingAddress = 0x0A06;
+constexpr std::size_t kFirstSettingRegister = index(Register::RangeCoefficient);
+constexpr std::uint16_t kStationAddressRegister = 0x0B00;
+// Reply to an address change: new address | 06 | 01 | new address | CRC.
+constexpr std::uint8_t kAddressChangeMarker = 0x01;
+// An upload carries registers 0..6.
+constexpr std::uint16_t kUploadRegisterCount = 7;
+
+std::uint16_t wordAt(std::span<const std::uint8_t> frame, std::size_t at) {
+    return static_cast<std::uint16_t>((frame[at] << 8) | frame[at + 1]);
+}
+
+void appendWord(Slave::Bytes& frame, std::uint16_t value) {
+    frame.push_back(static_cast<std::uint8_t>(value >> 8));
+    frame.push_back(static_cast<std::uint8_t>(value & 0xFFU));
+}
+
+} // namespace
+
+Slave::Slave(const SlaveSettings& settings, Clock::time_point start)
+    : m_address(settings.address)
+    , m_registers(settings.registers, settings.drift, start)
+    , m_sensorSecond(std::max(settings.sensorSecond, std::chrono::milliseconds(1)))
+    , m_faults(settings.faults)
+    , m_lastByte(start) {
+    scheduleUpload(start);
+}
+
+std::vector<Slave::Bytes> Slave::receive(std::span<const std::uint8_t> bytes,
+                                         Clock::time_point now) {
+    std::vector<Bytes> replies = advance(now);
+    if (bytes.empty()) {
+        return replies;
+    }
+    m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+    m_lastByte = now;
+    scan(now, replies);
+    return replies;
+}
+
+std::vector<Slave::Bytes> Slave::advance(Clock::time_point now) {
+    if (!m_pending.empty() && now - m_lastByte >= silenceTime(m_baud)) {
+        m_pending.clear();
+    }
+    std::vector<Bytes> frames;
+    if (m_nextUpload && now >= *m_nextUpload) {
+        if (!m_faults.noReply) {
+            frames.push_back(uploadFrame(now));
+        }
+        const auto interval = uploadInterval();
+        // A late wake-up sends one frame, not a burst of the ones it missed.
+        m_nextUpload = std::max(*m_nextUpload + interval, now + interval);
+    }
+    return frames;
+}
+
+std::optional<Slave::Clock::time_point> Slave::nextDeadline() const {
+    std::optional<Clock::time_point> deadline = m_nextUpload;
+    if (!m_pending.empty()) {
+        const Clock::time_point silenceEnd = m_lastByte + silenceTime(m_baud);
+        deadline = deadline ? std::min(*deadline, silenceEnd) : silenceEnd;
+    }
+    return deadline;
+}
+
+void Slave::setBaud(int baud) {
+    if (baud > 0) {
+        m_baud = baud;
+    }
+}
+
+void Slave::setRegister(Register reg, std::uint16_t value, Clock::time_point now) {
+    m_registers.store(reg, value);
+    if (reg == Register::Mode || reg == Register::WakeTime) {
+        scheduleUpload(now);
+    }
+}
+
+void Slave::scan(Clock::time_point now, std::vector<Bytes>& replies) {
+    std::size_t at = 0;
+    while (m_pending.size() - at >= kRequestSize) {
+        const auto candidate = std::span<const std::uint8_t>(m_pending).subspan(at, kRequestSize);
+        if (!hasValidCrc(candidate)) {
+            ++at;
+            continue;
+        }
+        if (auto reply = answer(candidate, now)) {
+            replies.push_back(std::move(*reply));
+        }
+        at += kRequestSize;
+    }
+    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+std::optional<Slave::Bytes> Slave::answer(std::span<const std::uint8_t> request,
+                                          Clock::time_point now) {
+    if (request.size() < kRequestSize) {
+        return std::nullopt;
+    }
+    const std::uint8_t address = request[kAddressAt];
+    if (address != m_address && address != kServiceAddress) {
+        return std::nullopt;
+    }
+    const std::uint8_t function = request[kFunctionAt];
+    Bytes reply;
+    if (m_faults.floodBytes > 0) {
+        reply = flood();
+    } else if (m_faults.exceptionCode != 0) {
+        reply = exception(function, m_faults.exceptionCode);
+    } else if (function == kReadHoldingRegisters) {
+        reply = readRegisters(wordAt(request, kFirstWordAt), wordAt(request, kSecondWordAt), now);
+    } else if (function == kWriteSingleRegister) {
+        reply = writeRegister(wordAt(request, kFirstWordAt), wordAt(request, kSecondWordAt), now);
+    } else {
+        reply = exception(function, kIllegalFunction);
+    }
+    if (m_faults.noReply) {
+        return std::nullopt;
+    }
+    return reply;
+}
+
+Slave::Bytes Slave::readRegisters(std::uint16_t start, std::uint16_t count, Clock::time_point now) {
+    if (count == 0 || count > kMaxReadCount) {
+        return exception(kReadHoldingRegisters, kIllegalDataAddress);
+    }
+    Bytes reply{m_address, kReadHoldingRegisters, static_cast<std::uint8_t>(2 * count)};
+    for (std::uint32_t address = start; address < start + count; ++address) {
+        appendWord(reply, address < kRegisterCount
+                              ? m_registers.read(static_cast<std::uint16_t>(address), now)
+                              : 0);
+    }
+    return finish(std::move(reply));
+}
+
+Slave::Bytes Slave::writeRegister(std::uint16_t address, std::uint16_t value,
+                                  Clock::time_point now) {
+    if (address >= kFirstSettingAddress && address <= kLastSettingAddress) {
+        const std::size_t target = kFirstSettingRegister + (address - kFirstSettingAddress);
+        setRegister(static_cast<Register>(target), value, now);
+        Bytes reply{m_address, kWriteSingleRegister};
+        appendWord(reply, address);
+        appendWord(reply, value);
+        return finish(std::move(reply));
+    }
+    if (address == kStationAddressRegister) {
+        if (value < 1 || value > kHighestAddress) {
+            return exception(kWriteSingleRegister, kIllegalDataValue);
+        }
+        m_address = static_cast<std::uint8_t>(value);
+        return finish({m_address, kWriteSingleRegister, kAddressChangeMarker, m_address});
+    }
+    return exception(kWriteSingleRegister, kIllegalDataAddress);
+}
+
+Slave::Bytes Slave::exception(std::uint8_t function, std::uint8_t code) {
+    return finish({m_address, static_cast<std::uint8_t>(function | kExceptionFlag), code});
+}
+
+Slave::Bytes Slave::flood() {
+    Bytes bytes(m_faults.floodBytes);
+    std::uniform_int_distribution<unsigned> byte(0, UINT8_MAX);
+    std::generate(bytes.begin(), bytes.end(),
+                  [&] { return static_cast<std::uint8_t>(byte(m_random)); });
+    return bytes;
+}
+
+Slave::Bytes Slave::uploadFrame(Clock::time_point now) {
+    Bytes frame{m_address, kReadHoldingRegisters, 2 * kUploadRegisterCount};
+    for (std::uint16_t i = 0; i < kUploadRegisterCount; ++i) {
+        appendWord(frame, m_registers.read(i, now));
+    }
+    return finish(std::move(frame));
+}
+
+Slave::Bytes Slave::finish(Bytes frame) const {
+    appendCrc(frame);
+    if (m_faults.badCrc) {
+        frame[frame.size() - 2] ^= 0xFFU;
+    }
+    return frame;
+}
+
+void Slave::scheduleUpload(Clock::time_point now) {
+    if (m_registers.stored(Register::Mode) != kUploadMode) {
+        m_nextUpload.reset();
+        return;
+    }
+    m_nextUpload = now + uploadInterval();
+}
+
+std::chrono::milliseconds Slave::uploadInterval() const {
+    // A wake time of 0 would upload without pause; the sensor waits at least one second.
+    return std::max<std::uint16_t>(m_registers.stored(Register::WakeTime), 1) * m_sensorSecond;
+}
+
+} // namespace kv7000::sensor

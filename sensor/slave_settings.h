@@ -1,0 +1,29 @@
+#pragma once
+
+#include "sensor/faults.h"
+#include "sensor/register_bank.h"
+
+#include <chrono>
+#include <cstdint>
+
+namespace kv7000::sensor {
+
+inline constexpr std::uint8_t kDefaultAddress = 1;
+// The address every sensor answers, whatever its own; its replies still carry its own address.
+inline constexpr std::uint8_t kServiceAddress = 250;
+inline constexpr std::uint8_t kHighestAddress = 250;
+inline constexpr int kDefaultBaud = 9600;
+
+// How a slave starts.
+struct SlaveSettings {
+    std::uint8_t address = kDefaultAddress;
+    RegisterValues registers = kDefaultRegisters;
+    bool drift = true;
+    // Length of one sensor second, the unit of the wake time; shorter for demos and tests.
+    std::chrono::milliseconds sensorSecond{1000};
+    Faults faults;
+
+    friend bool operator==(const SlaveSettings&, const SlaveSettings&) = default;
+};
+
+} // namespace kv7000::sensor

@@ -1,0 +1,365 @@
+#include "hex.h"
+#include "sensor/crc16.h"
+#include "sensor/slave.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace kv7000::sensor {
+namespace {
+
+using namespace std::chrono_literals;
+using test::fromHex;
+using test::toHex;
+using Bytes = Slave::Bytes;
+using Clock = Slave::Clock;
+
+const Clock::time_point kStart{};
+
+Bytes withCrc(std::string_view hex) {
+    Bytes frame = fromHex(hex);
+    appendCrc(frame);
+    return frame;
+}
+
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+std::vector<std::string> asHex(const std::vector<Bytes>& frames) {
+    std::vector<std::string> texts;
+    for (const Bytes& frame : frames) {
+        texts.push_back(toHex(frame));
+    }
+    return texts;
+}
+
+// Expected frames are written without their CRC; a correct one is appended here.
+std::vector<std::string> expectedFrames(std::initializer_list<std::string_view> bodies) {
+    std::vector<std::string> texts;
+    for (const std::string_view body : bodies) {
+        texts.push_back(toHex(withCrc(body)));
+    }
+    return texts;
+}
+
+SlaveSettings steadySettings() {
+    SlaveSettings settings;
+    settings.drift = false;
+    return settings;
+}
+
+// Default registers 0..7 as they are read: 10.00 %, 5.000 V, 1.0000, 5.00, 10, 10, 0, 750.
+constexpr std::string_view kDefaultValues = "03 E8 13 88 27 10 01 F4 00 0A 00 0A 00 00 02 EE";
+
+// One exchange: a request (without CRC) and the reply expected (without CRC), empty for silence.
+struct Step {
+    std::string request;
+    std::string reply;
+};
+
+struct Conversation {
+    std::string name;
+    std::vector<Step> steps;
+};
+
+const Conversation kConversations[] = {
+    {"read_all_registers", {{"01 03 00 00 00 08", "01 03 10 " + std::string(kDefaultValues)}}},
+    {"read_one_from_register_2", {{"01 03 00 02 00 01", "01 03 02 27 10"}}},
+    {"registers_past_7_read_as_0", {{"01 03 00 06 00 04", "01 03 08 00 00 02 EE 00 00 00 00"}}},
+    {"read_far_past_the_registers", {{"01 03 FF FF 00 02", "01 03 04 00 00 00 00"}}},
+    {"read_of_126_refused", {{"01 03 00 00 00 7E", "01 83 02"}}},
+    {"read_of_0_refused", {{"01 03 00 00 00 00", "01 83 02"}}},
+    {"service_address_answered_with_own", {{"FA 03 00 00 00 01", "01 03 02 03 E8"}}},
+    {"other_station_ignored", {{"02 03 00 00 00 01", ""}}},
+    {"unknown_function_refused", {{"01 04 00 00 00 01", "01 84 01"}}},
+    {"write_echoed_with_own_address", {{"FA 06 0A 01 4E 20", "01 06 0A 01 4E 20"}}},
+    {"write_below_the_settings_refused", {{"01 06 0A 00 00 01", "01 86 02"}}},
+    {"write_past_the_settings_refused", {{"01 06 0A 07 00 01", "01 86 02"}}},
+    {"write_to_a_measured_register_refused", {{"01 06 00 00 00 01", "01 86 02"}}},
+    {"writes_land_in_registers_2_to_7",
+     {{"FA 06 0A 01 4E 20", "01 06 0A 01 4E 20"},
+      {"FA 06 0A 02 03 E8", "01 06 0A 02 03 E8"},
+      {"FA 06 0A 03 00 64", "01 06 0A 03 00 64"},
+      {"FA 06 0A 04 00 05", "01 06 0A 04 00 05"},
+      {"FA 06 0A 06 23 28", "01 06 0A 06 23 28"},
+      {"01 03 00 02 00 06", "01 03 0C 4E 20 03 E8 00 64 00 05 00 00 23 28"}}},
+    {"refused_write_changes_nothing",
+     {{"01 06 0A 07 00 05", "01 86 02"},
+      {"01 03 00 00 00 08", "01 03 10 " + std::string(kDefaultValues)}}},
+    {"address_change_answers_from_the_new_address",
+     {{"01 06 0B 00 00 11", "11 06 01 11"},
+      {"01 03 00 00 00 01", ""},
+      {"11 03 00 00 00 01", "11 03 02 03 E8"},
+      {"FA 03 00 00 00 01", "11 03 02 03 E8"}}},
+    {"address_change_through_the_service_address",
+     {{"FA 06 0B 00 00 FA", "FA 06 01 FA"}, {"FA 03 00 00 00 01", "FA 03 02 03 E8"}}},
+    {"address_0_refused",
+     {{"01 06 0B 00 00 00", "01 86 03"}, {"01 03 00 00 00 01", "01 03 02 03 E8"}}},
+    {"address_251_refused", {{"01 06 0B 00 00 FB", "01 86 03"}}},
+    {"address_above_a_byte_refused", {{"01 06 0B 00 01 01", "01 86 03"}}},
+};
+
+class SlaveConversation : public ::testing::TestWithParam<Conversation> {};
+
+TEST_P(SlaveConversation, AnswersEachRequest) {
+    Slave slave(steadySettings(), kStart);
+    Clock::time_point now = kStart;
+    for (const Step& step : GetParam().steps) {
+        now += 100ms;
+        const auto replies = asHex(slave.receive(withCrc(step.request), now));
+        const auto expected =
+            step.reply.empty() ? std::vector<std::string>{} : expectedFrames({step.reply});
+        EXPECT_EQ(replies, expected) << "request " << step.request;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, SlaveConversation, ::testing::ValuesIn(kConversations),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(SlaveRead, Answers125RegistersWithZerosPastTheLast) {
+    Slave slave(steadySettings(), kStart);
+    const auto replies = slave.receive(withCrc("01 03 00 00 00 7D"), kStart);
+    ASSERT_EQ(replies.size(), 1U);
+    const Bytes& reply = replies[0];
+    ASSERT_EQ(reply.size(), 3U + 250U + 2U);
+    EXPECT_EQ(toHex(std::span(reply).first(3)), "01 03 FA");
+    EXPECT_EQ(toHex(std::span(reply).subspan(3, 16)), kDefaultValues);
+    EXPECT_EQ(std::count(reply.begin() + 19, reply.end() - 2, 0), 250 - 16);
+    EXPECT_TRUE(hasValidCrc(reply));
+}
+
+// Bytes as they may arrive on the line: pieces, each with the time since the piece before.
+struct Piece {
+    std::chrono::microseconds after;
+    Bytes bytes;
+};
+
+struct StreamCase {
+    std::string name;
+    int baud;
+    std::vector<Piece> pieces;
+    std::size_t answers; // replies expected, each the answer to kRead
+};
+
+const Bytes kRead = withCrc("01 03 00 00 00 01");
+const std::string kReadReply = "01 03 02 03 E8";
+const Bytes kReadHead(kRead.begin(), kRead.begin() + 3);
+const Bytes kReadTail(kRead.begin() + 3, kRead.end());
+const Bytes kBadCrcRead = [] {
+    Bytes frame = kRead;
+    frame.back() ^= 0x01;
+    return frame;
+}();
+const Bytes kOtherStation = withCrc("02 03 00 00 00 01");
+
+// At 9600 baud the line falls silent after 3.65 ms, at 1200 after 29 ms; at 115200 the floor of
+// 2 ms holds.
+const StreamCase kStreams[] = {
+    {"whole_request", 9600, {{0us, kRead}}, 1},
+    {"stray_bytes_before_a_request", 9600, {{0us, join({fromHex("FF 00 13"), kRead})}}, 1},
+    {"trailing_zero_then_request_in_one_piece", 9600, {{0us, join({kRead, {0x00}, kRead})}}, 2},
+    {"trailing_zero_then_request_soon", 9600, {{0us, join({kRead, {0x00}})}, {1ms, kRead}}, 2},
+    {"trailing_zero_then_request_later", 9600, {{0us, join({kRead, {0x00}})}, {60ms, kRead}}, 2},
+    {"request_in_two_pieces", 9600, {{0us, kReadHead}, {3ms, kReadTail}}, 1},
+    {"silence_drops_a_half_frame", 9600, {{0us, kReadHead}, {4ms, kReadTail}}, 0},
+    {"recovers_after_a_dropped_half_frame",
+     9600,
+     {{0us, kReadHead}, {4ms, kReadTail}, {1ms, kRead}},
+     1},
+    {"bad_crc_ignored", 9600, {{0us, kBadCrcRead}}, 0},
+    {"bad_crc_then_request", 9600, {{0us, kBadCrcRead}, {1ms, kRead}}, 1},
+    {"other_station_then_ours", 9600, {{0us, join({kOtherStation, kRead})}}, 1},
+    {"slow_line_waits_longer", 1200, {{0us, kReadHead}, {25ms, kReadTail}}, 1},
+    {"slow_line_still_drops", 1200, {{0us, kReadHead}, {31ms, kReadTail}}, 0},
+    {"fast_line_keeps_2ms", 115200, {{0us, kReadHead}, {1500us, kReadTail}}, 1},
+    {"fast_line_drops_after_2ms", 115200, {{0us, kReadHead}, {2500us, kReadTail}}, 0},
+};
+
+class SlaveStream : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(SlaveStream, FindsTheRequests) {
+    Slave slave(steadySettings(), kStart);
+    slave.setBaud(GetParam().baud);
+    Clock::time_point now = kStart + 1s;
+    std::vector<Bytes> replies;
+    for (const Piece& piece : GetParam().pieces) {
+        now += piece.after;
+        for (Bytes& reply : slave.receive(piece.bytes, now)) {
+            replies.push_back(std::move(reply));
+        }
+    }
+    EXPECT_EQ(asHex(replies),
+              std::vector<std::string>(GetParam().answers, toHex(withCrc(kReadReply))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, SlaveStream, ::testing::ValuesIn(kStreams),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(SlaveSilence, DeadlineDropsAnUnfinishedFrameWithoutFurtherInput) {
+    Slave slave(steadySettings(), kStart);
+    EXPECT_EQ(slave.nextDeadline(), std::nullopt);
+
+    const Clock::time_point arrived = kStart + 1s;
+    EXPECT_TRUE(slave.receive(kReadHead, arrived).empty());
+    ASSERT_TRUE(slave.nextDeadline().has_value());
+    EXPECT_GE(*slave.nextDeadline() - arrived, 3500us);
+    EXPECT_LE(*slave.nextDeadline() - arrived, 4000us);
+
+    EXPECT_TRUE(slave.advance(*slave.nextDeadline()).empty());
+    EXPECT_EQ(slave.nextDeadline(), std::nullopt);
+    // The tail alone, however soon it follows the drop, is no request.
+    EXPECT_TRUE(slave.receive(kReadTail, arrived + 3ms).empty());
+}
+
+class SlaveFaults : public ::testing::Test {
+protected:
+    std::vector<Bytes> send(std::string_view request) {
+        m_now += 100ms;
+        return m_slave.receive(withCrc(request), m_now);
+    }
+    std::vector<Bytes> sendWithFaults(const Faults& faults, std::string_view request) {
+        m_slave.setFaults(faults);
+        auto replies = send(request);
+        m_slave.setFaults({});
+        return replies;
+    }
+
+    Slave m_slave{steadySettings(), kStart};
+    Clock::time_point m_now = kStart;
+};
+
+TEST_F(SlaveFaults, BadCrcSpoilsOnlyTheCrc) {
+    const auto replies = sendWithFaults({.badCrc = true}, "01 03 00 00 00 02");
+    ASSERT_EQ(replies.size(), 1U);
+    EXPECT_FALSE(hasValidCrc(replies[0]));
+    EXPECT_EQ(toHex(std::span(replies[0]).first(7)), "01 03 04 03 E8 13 88");
+}
+
+TEST_F(SlaveFaults, NoReplyStillCarriesOutTheRequest) {
+    EXPECT_TRUE(sendWithFaults({.noReply = true}, "FA 06 0A 02 00 64").empty());
+    EXPECT_TRUE(sendWithFaults({.noReply = true}, "01 03 00 00 00 01").empty());
+    EXPECT_EQ(asHex(send("01 03 00 03 00 01")), expectedFrames({"01 03 02 00 64"}));
+}
+
+TEST_F(SlaveFaults, ExceptionAnswersEveryRequestAndChangesNothing) {
+    EXPECT_EQ(asHex(sendWithFaults({.exceptionCode = 4}, "01 03 00 00 00 01")),
+              expectedFrames({"01 83 04"}));
+    EXPECT_EQ(asHex(sendWithFaults({.exceptionCode = 4}, "FA 06 0A 02 00 64")),
+              expectedFrames({"01 86 04"}));
+    EXPECT_EQ(asHex(sendWithFaults({.exceptionCode = 4}, "01 06 0B 00 00 07")),
+              expectedFrames({"01 86 04"}));
+    EXPECT_EQ(asHex(send("01 03 00 03 00 01")), expectedFrames({"01 03 02 01 F4"}));
+}
+
+TEST_F(SlaveFaults, FloodAnswersWithRandomBytesOnlyWhenAddressed) {
+    const Faults flood{.floodBytes = 300};
+    const auto first = sendWithFaults(flood, "01 03 00 00 00 01");
+    const auto second = sendWithFaults(flood, "FA 03 00 00 00 01");
+    ASSERT_EQ(first.size(), 1U);
+    ASSERT_EQ(second.size(), 1U);
+    EXPECT_EQ(first[0].size(), 300U);
+    EXPECT_NE(first[0], second[0]);
+    EXPECT_TRUE(sendWithFaults(flood, "07 03 00 00 00 01").empty());
+}
+
+class SlaveUpload : public ::testing::Test {
+protected:
+    static SlaveSettings uploading() {
+        SlaveSettings settings = steadySettings();
+        settings.registers[index(Register::Mode)] = kUploadMode;
+        settings.registers[index(Register::WakeTime)] = 10;
+        settings.sensorSecond = 100ms; // wake time 10 -> one frame a second
+        return settings;
+    }
+
+    // Registers 0..6 with mode 1 and wake time 10.
+    static inline const std::string kUploadBody =
+        "01 03 0E 03 E8 13 88 27 10 01 F4 00 0A 00 0A 00 01";
+};
+
+TEST_F(SlaveUpload, SendsRegisters0To6EveryScaledWakeTime) {
+    Slave slave(uploading(), kStart);
+    EXPECT_EQ(slave.nextDeadline(), kStart + 1s);
+    EXPECT_TRUE(slave.advance(kStart + 999ms).empty());
+    EXPECT_EQ(asHex(slave.advance(kStart + 1s)), expectedFrames({kUploadBody}));
+    EXPECT_TRUE(slave.advance(kStart + 1500ms).empty());
+    EXPECT_EQ(slave.advance(kStart + 2s).size(), 1U);
+    // Waking late sends one frame, not the ones missed.
+    EXPECT_EQ(slave.advance(kStart + 5500ms).size(), 1U);
+    EXPECT_TRUE(slave.advance(kStart + 6s).empty());
+    EXPECT_EQ(slave.advance(kStart + 6500ms).size(), 1U);
+}
+
+TEST_F(SlaveUpload, WrittenModeStartsAndStopsUploads) {
+    SlaveSettings settings = uploading();
+    settings.registers[index(Register::Mode)] = 0;
+    Slave slave(settings, kStart);
+    EXPECT_EQ(slave.nextDeadline(), std::nullopt);
+    EXPECT_TRUE(slave.advance(kStart + 10s).empty());
+
+    EXPECT_EQ(slave.receive(withCrc("FA 06 0A 05 00 01"), kStart + 10s).size(), 1U);
+    EXPECT_EQ(slave.nextDeadline(), kStart + 11s);
+    EXPECT_EQ(asHex(slave.advance(kStart + 11s)), expectedFrames({kUploadBody}));
+
+    EXPECT_EQ(slave.receive(withCrc("FA 06 0A 05 00 00"), kStart + 11500ms).size(), 1U);
+    EXPECT_EQ(slave.nextDeadline(), std::nullopt);
+    EXPECT_TRUE(slave.advance(kStart + 20s).empty());
+}
+
+TEST_F(SlaveUpload, FollowsWakeTimeAddressAndFaults) {
+    Slave slave(uploading(), kStart);
+    slave.receive(withCrc("FA 06 0A 04 00 00"), kStart); // wake time 0 counts as 1
+    slave.receive(withCrc("01 06 0B 00 00 09"), kStart);
+    EXPECT_EQ(slave.nextDeadline(), kStart + 100ms);
+    const auto frames = slave.advance(kStart + 100ms);
+    ASSERT_EQ(frames.size(), 1U);
+    EXPECT_EQ(frames[0][0], 0x09);
+
+    slave.setFaults({.badCrc = true});
+    const auto spoiled = slave.advance(kStart + 200ms);
+    ASSERT_EQ(spoiled.size(), 1U);
+    EXPECT_FALSE(hasValidCrc(spoiled[0]));
+
+    slave.setFaults({.noReply = true});
+    EXPECT_TRUE(slave.advance(kStart + 300ms).empty());
+}
+
+TEST(SlaveDrift, MoistureAndVoltageWanderWithinBoundsAndNeverWrap) {
+    SlaveSettings settings;
+    settings.registers[index(Register::Moisture)] = 0x7FFF;      // highest positive moisture
+    settings.registers[index(Register::SupplyVoltage)] = 0xFFFF; // highest voltage
+    Slave high(settings, kStart);
+    Slave normal(SlaveSettings{}, kStart);
+
+    EXPECT_EQ(normal.registers(kStart), kDefaultRegisters);
+    std::set<std::uint16_t> moistures;
+    std::set<std::uint16_t> voltages;
+    for (auto t = 0ms; t <= 120s; t += 250ms) {
+        const RegisterValues values = normal.registers(kStart + t);
+        const auto moisture = static_cast<std::int16_t>(values[index(Register::Moisture)]);
+        EXPECT_LE(std::abs(moisture - 1000), 50) << t.count() << " ms";
+        EXPECT_LE(std::abs(values[index(Register::SupplyVoltage)] - 5000), 20) << t.count();
+        EXPECT_TRUE(std::equal(values.begin() + 2, values.end(), kDefaultRegisters.begin() + 2));
+        moistures.insert(values[index(Register::Moisture)]);
+        voltages.insert(values[index(Register::SupplyVoltage)]);
+
+        const RegisterValues extreme = high.registers(kStart + t);
+        EXPECT_GE(static_cast<std::int16_t>(extreme[index(Register::Moisture)]), 32767 - 50);
+        EXPECT_GE(extreme[index(Register::SupplyVoltage)], 65535 - 20);
+    }
+    // A cyclic read must see the values move, in the last shown digit and beyond.
+    EXPECT_GT(moistures.size(), 50U);
+    EXPECT_GT(voltages.size(), 20U);
+}
+
+} // namespace
+} // namespace kv7000::sensor
