@@ -32,9 +32,10 @@ void EventGate::tick(const std::function<void()>& handler) {
 }
 
 void EventGate::portEvent(std::function<void()> handler) {
-    m_deferred.push_back(std::move(handler));
-    if (!m_running) {
-        runNow({});
+    if (m_running) {
+        m_deferred.push_back(std::move(handler));
+    } else {
+        runNow(handler);
     }
 }
 
@@ -48,6 +49,9 @@ void EventGate::runNow(const std::function<void()>& handler) {
         m_deferred.pop_front();
         RunningFlag running(m_running);
         next();
+    }
+    if (m_afterHandlers) {
+        m_afterHandlers();
     }
 }
 

@@ -20,11 +20,16 @@ public:
 
     bool busy() const { return m_running; }
 
+    // Runs after every handler that ran, once the gate is idle again: the presenter refreshes
+    // the window from the model there.
+    void setAfterHandlers(std::function<void()> callback) { m_afterHandlers = std::move(callback); }
+
 private:
     void runNow(const std::function<void()>& handler);
 
     bool m_running = false;
     std::deque<std::function<void()>> m_deferred;
+    std::function<void()> m_afterHandlers;
 };
 
 } // namespace kv7000

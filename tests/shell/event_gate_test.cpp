@@ -44,5 +44,20 @@ TEST(EventGate, APortEventWhenIdleRunsAtOnce) {
     EXPECT_FALSE(gate.busy());
 }
 
+TEST(EventGate, TheAfterHandlersCallbackRunsOnceTheDeferredEventsAreDone) {
+    EventGate gate;
+    std::vector<std::string> ran;
+    gate.setAfterHandlers([&] {
+        EXPECT_FALSE(gate.busy());
+        ran.push_back("refresh");
+    });
+    gate.run([&] {
+        gate.portEvent([&] { ran.push_back("event"); });
+        ran.push_back("click");
+    });
+    gate.tick([&] { ran.push_back("tick"); });
+    EXPECT_EQ(ran, (std::vector<std::string>{"click", "event", "refresh", "tick", "refresh"}));
+}
+
 } // namespace
 } // namespace kv7000

@@ -1,0 +1,111 @@
+#include "app/command_line.h"
+
+#include "serial/port_map.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <cstring>
+
+namespace kv7000 {
+namespace {
+
+std::optional<std::pair<int, QString>> portEntry(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^COM([0-9]{1,2})=(.+)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto match = pattern.match(text);
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const int number = match.captured(1).toInt();
+    if (number < 1 || number > PortMap::PortCount) {
+        return std::nullopt;
+    }
+    return std::pair{number, match.captured(2)};
+}
+
+} // namespace
+
+ParsedCommandLine parseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Service tool for KV7000 moisture sensors on a serial line (Modbus RTU)."));
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Show this help and exit."));
+    const QCommandLineOption versionOption(QStringLiteral("version"),
+                                           QStringLiteral("Show the version and exit."));
+    const QCommandLineOption portOption(
+        QStringLiteral("port"),
+        QStringLiteral("Map port COMn (1 to 25) of the port list to DEVICE, a path or a device "
+                       "name. Repeatable."),
+        QStringLiteral("COMn=DEVICE"));
+    const QCommandLineOption listPortsOption(
+        QStringLiteral("list-ports"), QStringLiteral("Print which device each port stands for."));
+    const QCommandLineOption virtualSensorOption(
+        QStringLiteral("virtual-sensor"),
+        QStringLiteral("Start a virtual sensor in this process and map COM1 to it."));
+    const QCommandLineOption scriptOption(
+        QStringLiteral("script"),
+        QStringLiteral("Run an operator script without a window; '-' reads standard input."),
+        QStringLiteral("FILE"));
+    parser.addOptions({helpOption, versionOption, portOption, listPortsOption, virtualSensorOption,
+                       scriptOption});
+
+    ParsedCommandLine result;
+    if (!parser.parse(arguments)) {
+        result.output = parser.errorText() + QStringLiteral("\n");
+        result.exitCode = 2;
+        return result;
+    }
+    if (parser.isSet(helpOption)) {
+        result.output = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(versionOption)) {
+        result.output = QCoreApplication::applicationName() + QStringLiteral(" ") +
+                        QCoreApplication::applicationVersion() + QStringLiteral("\n");
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        result.output = QStringLiteral("Unexpected argument: %1\n")
+                            .arg(parser.positionalArguments().constFirst());
+        result.exitCode = 2;
+        return result;
+    }
+
+    ToolOptions options;
+    for (const QString& value : parser.values(portOption)) {
+        const auto entry = portEntry(value);
+        if (!entry) {
+            result.output =
+                QStringLiteral("--port needs COMn=DEVICE with n from 1 to %1, not '%2'\n")
+                    .arg(PortMap::PortCount)
+                    .arg(value);
+            result.exitCode = 2;
+            return result;
+        }
+        options.ports.push_back(*entry);
+    }
+    options.listPorts = parser.isSet(listPortsOption);
+    options.virtualSensor = parser.isSet(virtualSensorOption);
+    if (parser.isSet(scriptOption)) {
+        options.script = parser.value(scriptOption);
+    }
+    result.options = options;
+    return result;
+}
+
+bool runsWithoutWindow(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* option : {"--script", "--list-ports", "--help", "-h", "--version"}) {
+            const std::size_t length = std::strlen(option);
+            if (std::strncmp(argv[i], option, length) == 0 &&
+                (argv[i][length] == '\0' || argv[i][length] == '=')) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace kv7000

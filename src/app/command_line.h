@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kv7000 {
+
+struct ToolOptions {
+    std::vector<std::pair<int, QString>> ports; // --port COMn=DEVICE
+    bool listPorts = false;
+    bool virtualSensor = false;
+    std::optional<QString> script; // a file, or "-" for standard input
+};
+
+// What the command line asks for: the options, or a message and an exit code (0 after --help
+// or --version, 2 for a wrong command line).
+struct ParsedCommandLine {
+    std::optional<ToolOptions> options;
+    QString output;
+    int exitCode = 0;
+};
+
+ParsedCommandLine parseCommandLine(const QStringList& arguments);
+
+// Whether the arguments ask for a run without a window, decided before any application exists.
+bool runsWithoutWindow(int argc, char** argv);
+
+} // namespace kv7000

@@ -1,0 +1,88 @@
+#include "app/command_line.h"
+#include "app/operator_script.h"
+#include "app/qt_script_host.h"
+#include "app/timer2_driver.h"
+#include "app/virtual_sensor.h"
+#include "serial/port_map.h"
+#include "serial/qt_serial_port.h"
+#include "shell/startup.h"
+#include "shell/tool.h"
+
+#include <QCoreApplication>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+using namespace kv7000;
+
+int listPorts(const PortMap& map) {
+    if (map.entries().empty()) {
+        std::cerr << "No serial devices found; map one with --port COMn=DEVICE." << std::endl;
+    }
+    for (const auto& [number, device] : map.entries()) {
+        std::cout << "COM" << number << '=' << device.toStdString() << '\n';
+    }
+    return 0;
+}
+
+int runScript(const QString& path, QtSerialPort& port) {
+    std::ifstream file;
+    std::istream* script = &std::cin;
+    if (path != QStringLiteral("-")) {
+        file.open(path.toStdString());
+        if (!file) {
+            std::cerr << "script: cannot open " << path.toStdString() << std::endl;
+            return 2;
+        }
+        script = &file;
+    }
+    PrintingOutlet messages(std::cout);
+    Tool tool(port, messages);
+    Timer2Driver timer(tool);
+    tool.gate.setAfterHandlers([&timer] { timer.sync(); });
+    tool.gate.run([&tool] { Form_Load(tool); });
+    QtScriptHost host(port);
+    return runOperatorScript(*script, tool, host, std::cout, std::cerr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kv7000-tool"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KV7000_VERSION));
+
+    const auto parsed = parseCommandLine(QCoreApplication::arguments());
+    if (!parsed.options) {
+        (parsed.exitCode == 0 ? std::cout : std::cerr) << parsed.output.toStdString();
+        return parsed.exitCode;
+    }
+    const ToolOptions& options = *parsed.options;
+
+    PortMap portMap = PortMap::fromSystem();
+    std::unique_ptr<VirtualSensor> sensor;
+    if (options.virtualSensor) {
+        QString error;
+        sensor = VirtualSensor::start(&error);
+        if (!sensor) {
+            std::cerr << "Cannot start the virtual sensor: " << error.toStdString() << std::endl;
+            return 1;
+        }
+        portMap.setDevice(1, sensor->devicePath());
+    }
+    for (const auto& [number, device] : options.ports) {
+        portMap.setDevice(number, device);
+    }
+    if (options.listPorts) {
+        return listPorts(portMap);
+    }
+
+    QtSerialPort port(portMap);
+    if (options.script) {
+        return runScript(*options.script, port);
+    }
+    std::cerr << "The window is not built yet; run an operator script with --script." << std::endl;
+    return 1;
+}
