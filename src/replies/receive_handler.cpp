@@ -1,6 +1,8 @@
 #include "replies/receive_handler.h"
 
 #include "modbus/hex_text.h"
+#include "replies/register_decoding.h"
+#include "shell/operator_numbers.h"
 #include "shell/tool.h"
 
 #include <cstdint>
@@ -14,6 +16,48 @@ namespace {
 // Reply bytes read under the address codes.
 constexpr std::size_t AddressChangeReplyAddress = 3; // q 06 01 q: the new address
 constexpr std::size_t AddressReadReplyAddress = 0;   // the sensor answers from its own address
+
+// A register reply: 0 station | 1 function | 2 byte count N | 3 .. N + 2 registers, high byte
+// first | CRC. Neither CRC, station nor function is checked.
+constexpr std::size_t ByteCountIndex = 2;
+constexpr std::size_t FirstRegisterIndex = 3;
+constexpr std::size_t RegisterSize = 2;
+
+// The field of the reply's first register, from the start field as it reads when the reply comes:
+// starts 0 and 1 both give field 0, a start s above 1 gives (s - 1) * 2. A start that is not a
+// number counts as 0. A double, so that no start, however large, can overflow.
+double firstRegisterField(const std::string& startText) {
+    const double start = numbers::roundDown(numbers::parse(startText).value_or(0.0));
+    return start == 0.0 ? 0.0 : (start - 1.0) * 2.0;
+}
+
+// Writes each register whose two bytes were taken into the field of its position plus the
+// offset, and colours the field at its position black. A take cut short leaves the fields of
+// the missing registers as they were.
+void showRegisters(Tool& tool, const std::vector<std::uint8_t>& take) {
+    if (take.size() <= ByteCountIndex) {
+        return;
+    }
+    const double offset = firstRegisterField(tool.window.txtStartID.text);
+    const std::size_t announced = take[ByteCountIndex] / RegisterSize;
+    auto& fields = tool.window.txtValue;
+    for (std::size_t k = 0; k < announced; ++k) {
+        const std::size_t high = FirstRegisterIndex + RegisterSize * k;
+        if (high + 1 >= take.size()) {
+            return;
+        }
+        const auto raw = static_cast<std::uint16_t>(take[high] * 256 + take[high + 1]);
+        const double field = static_cast<double>(k) + offset;
+        if (field >= 0.0 && field < static_cast<double>(ShownValueFields)) {
+            if (const auto text = registerValueText(static_cast<std::size_t>(field), raw)) {
+                fields[static_cast<std::size_t>(field)].text = *text;
+            }
+        }
+        if (k < fields.size()) {
+            fields[k].textColour = Black;
+        }
+    }
+}
 
 void showAddress(Tool& tool, const std::vector<std::uint8_t>& take, std::size_t index) {
     if (index >= take.size()) {
@@ -41,6 +85,9 @@ void MSComm1_OnComm(Tool& tool, int commEvent) {
     tool.window.txtState.text = receiveDump(take);
 
     switch (state.CmdKind) {
+    case cmd_kind::RegisterRead:
+        showRegisters(tool, take);
+        break;
     case cmd_kind::AddressChange:
         showAddress(tool, take, AddressChangeReplyAddress);
         break;
