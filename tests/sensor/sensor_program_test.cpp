@@ -1,0 +1,111 @@
+#include "hex.h"
+#include "sensor/crc16.h"
+#include "sensor_program.h"
+#include "serial_line.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace kv7000::sensor {
+namespace {
+
+using namespace std::chrono_literals;
+using test::fromHex;
+using test::SerialLine;
+using test::startSensorProgram;
+using test::toHex;
+
+constexpr auto kTimeout = 5s;
+
+std::vector<std::uint8_t> withCrc(std::string_view hex) {
+    std::vector<std::uint8_t> frame = fromHex(hex);
+    appendCrc(frame);
+    return frame;
+}
+
+TEST(SensorProgram, PrintsItsDeviceFirstThenAnswers) {
+    auto sensor =
+        startSensorProgram({"--steady", "--address", "7", "--moisture", "12.34", "--voltage=3.30"});
+    ASSERT_TRUE(sensor.path.starts_with("/dev/")) << "first line: " << sensor.path;
+
+    SerialLine line(sensor.path);
+    ASSERT_TRUE(line.isOpen());
+    ASSERT_TRUE(line.write(withCrc("07 03 00 00 00 02")));
+    EXPECT_EQ(toHex(line.read(9, kTimeout)), toHex(withCrc("07 03 04 04 D2 0C E4")));
+
+    EXPECT_EQ(sensor.process->terminate(kTimeout), 0);
+    EXPECT_EQ(sensor.process->output(), "");
+    EXPECT_EQ(sensor.process->errors(), "");
+    EXPECT_TRUE(line.waitForHangup(kTimeout));
+}
+
+TEST(SensorProgram, LinkLeadsToTheDeviceUntilTheEnd) {
+    const std::filesystem::path link = std::filesystem::temp_directory_path() /
+                                       ("kv7000-sensor-test-" + std::to_string(::getpid()));
+    auto sensor = startSensorProgram({"--link", link.string()});
+    ASSERT_FALSE(sensor.path.empty());
+    EXPECT_EQ(std::filesystem::read_symlink(link), sensor.path);
+
+    SerialLine line(link.string());
+    ASSERT_TRUE(line.isOpen());
+    ASSERT_TRUE(line.write(withCrc("FA 03 00 02 00 01")));
+    EXPECT_EQ(toHex(line.read(7, kTimeout)), toHex(withCrc("01 03 02 27 10")));
+
+    EXPECT_EQ(sensor.process->terminate(kTimeout, SIGINT), 0);
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
+TEST(SensorProgram, VerboseTracesOnStandardErrorOnly) {
+    auto sensor = startSensorProgram({"--verbose", "--steady"});
+    ASSERT_FALSE(sensor.path.empty());
+    SerialLine line(sensor.path);
+    ASSERT_TRUE(line.write(withCrc("01 03 00 00 00 01")));
+    ASSERT_EQ(line.read(7, kTimeout).size(), 7U);
+
+    const std::string sent = "-> " + toHex(withCrc("01 03 02 03 E8")) + "\n";
+    EXPECT_TRUE(sensor.process->waitForError(sent, kTimeout)) << sensor.process->errors();
+    EXPECT_NE(sensor.process->errors().find("<- " + toHex(withCrc("01 03 00 00 00 01"))),
+              std::string::npos);
+    EXPECT_EQ(sensor.process->terminate(kTimeout), 0);
+    EXPECT_EQ(sensor.process->output(), "");
+}
+
+struct OneShotCase {
+    std::string name;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string output; // expected in standard output; nothing at all when empty
+    std::string errors; // expected in standard error; nothing at all when empty
+};
+
+const OneShotCase kOneShots[] = {
+    {"help", {"--help"}, 0, "Usage: kv7000-sensor [OPTIONS]", ""},
+    {"version", {"--version"}, 0, std::string("kv7000-sensor ") + KV7000_VERSION + "\n", ""},
+    {"unknown_option", {"--bogus"}, 2, "", "kv7000-sensor: unknown option --bogus"},
+    {"bad_address", {"--address", "251"}, 2, "", "--address: expected"},
+    {"missing_value", {"--flood"}, 2, "", "--flood needs a value"},
+};
+
+class SensorProgramOneShot : public ::testing::TestWithParam<OneShotCase> {};
+
+TEST_P(SensorProgramOneShot, EndsAtOnce) {
+    test::ChildProcess program(KV7000_SENSOR_PROGRAM, GetParam().args);
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.wait(kTimeout), GetParam().exitCode);
+    const auto expectIn = [](const std::string& text, const std::string& part) {
+        if (part.empty()) {
+            EXPECT_EQ(text, "");
+        } else {
+            EXPECT_NE(text.find(part), std::string::npos) << text;
+        }
+    };
+    expectIn(program.output(), GetParam().output);
+    expectIn(program.errors(), GetParam().errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, SensorProgramOneShot, ::testing::ValuesIn(kOneShots),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
+} // namespace kv7000::sensor
