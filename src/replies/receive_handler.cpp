@@ -24,8 +24,8 @@ constexpr std::size_t FirstRegisterIndex = 3;
 constexpr std::size_t RegisterSize = 2;
 
 // The field of the reply's first register, from the start field as it reads when the reply comes:
-// starts 0 and 1 both give field 0, a start s above 1 gives (s - 1) * 2. A start that is not a
-// number counts as 0. A double, so that no start, however large, can overflow.
+// a start of 0 gives field 0, any other whole start s gives (s - 1) * 2, so 1 gives field 0 too.
+// A start that is not a number counts as 0. A double, so that no start can overflow.
 double firstRegisterField(const std::string& startText) {
     const double start = numbers::roundDown(numbers::parse(startText).value_or(0.0));
     return start == 0.0 ? 0.0 : (start - 1.0) * 2.0;
