@@ -284,7 +284,8 @@ std::string usageText() {
     return R"(Usage: kv7000-sensor [OPTIONS]
 
 A virtual KV7000 moisture sensor: a Modbus RTU slave on a pseudo-terminal. The first line of
-standard output is the device to open; the sensor then runs until it gets SIGINT or SIGTERM.
+standard output is the device to open; the sensor then runs until it gets SIGINT, SIGTERM or
+SIGHUP.
 
 Line:
   --address N          station address, 1 to 250 (default 1); 250 is always answered too

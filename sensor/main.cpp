@@ -1,12 +1,11 @@
-// kv7000-sensor: one virtual sensor on a pty, until SIGINT or SIGTERM.
+// kv7000-sensor: one virtual sensor on a pty, until SIGINT, SIGTERM or SIGHUP.
 
 #include "sensor/command_line.h"
 #include "sensor/pty_sensor.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <signal.h>
 #include <string>
 #include <string_view>
@@ -30,15 +29,16 @@ void traceToStderr(Direction direction, std::span<const std::uint8_t> bytes) {
     std::fputs(line.c_str(), stderr);
 }
 
-// Replaces an old link of ours, but never a file that is not a link.
-bool makeLink(const std::string& link, const std::string& target) {
-    char old[1];
-    if (::readlink(link.c_str(), old, sizeof old) >= 0) {
-        ::unlink(link.c_str());
+// Replaces an old link, but never a file that is not a link.
+bool makeLink(const std::filesystem::path& link, const std::string& target) {
+    std::error_code error;
+    if (std::filesystem::is_symlink(link, error)) {
+        std::filesystem::remove(link, error);
     }
-    if (::symlink(target.c_str(), link.c_str()) < 0) {
+    std::filesystem::create_symlink(target, link, error);
+    if (error) {
         std::fprintf(stderr, "kv7000-sensor: cannot link %s: %s\n", link.c_str(),
-                     std::strerror(errno));
+                     error.message().c_str());
         return false;
     }
     return true;
@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     sigemptyset(&endSignals);
     sigaddset(&endSignals, SIGINT);
     sigaddset(&endSignals, SIGTERM);
+    sigaddset(&endSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
 
     PtySensorSettings settings{command.slave, command.paced, {}};
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
         }
         sensor.stop();
         if (!command.link.empty()) {
-            ::unlink(command.link.c_str());
+            std::error_code ignored;
+            std::filesystem::remove(command.link, ignored);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kv7000-sensor: %s\n", error.what());
