@@ -291,9 +291,6 @@ void PtySensor::writeDue(Clock::time_point now) {
         if (out.due > now) {
             return;
         }
-        if (out.sent == 0 && m_settings.trace) {
-            m_settings.trace(Direction::Sent, out.bytes);
-        }
         std::size_t count = out.bytes.size() - out.sent;
         if (interval > Clock::duration::zero()) {
             // Every byte whose time has come, one interval after the one before it.
@@ -310,6 +307,9 @@ void PtySensor::writeDue(Clock::time_point now) {
             continue;
         }
         const auto sent = static_cast<std::size_t>(written);
+        if (out.sent == 0 && sent > 0 && m_settings.trace) {
+            m_settings.trace(Direction::Sent, out.bytes);
+        }
         out.sent += sent;
         out.due += static_cast<long>(sent) * interval;
         if (sent < count) {
