@@ -96,6 +96,9 @@ void QtSerialPort::setRThreshold(int threshold) {
 }
 
 std::vector<std::uint8_t> QtSerialPort::Input() {
+    if (!m_port.isOpen()) {
+        return {};
+    }
     const QByteArray bytes = m_port.readAll();
     return {bytes.begin(), bytes.end()};
 }
@@ -148,10 +151,18 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error) {
         return;
     }
     // The device is gone (adapter pulled): close so no notifier fires on a dead descriptor, and
-    // report it once so the next command finds the port closed.
-    m_port.close();
+    // report it once so the next command finds the port closed. Closing waits for the event loop
+    // because QSerialPort is still inside its own read when it reports the error.
     QMetaObject::invokeMethod(
-        this, [this] { deliverEvent(comm_event::DeviceLost); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            if (!m_port.isOpen()) {
+                return;
+            }
+            m_port.close();
+            deliverEvent(comm_event::DeviceLost);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace kv7000
