@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kv7000::testing {
+
+struct ProcessResult {
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+    // The printed lines, without their newlines.
+    QStringList lines() const;
+};
+
+// Runs `program` with `arguments`, feeds it `input` on standard input and waits for it to end.
+ProcessResult runProcess(const QString& program, const QStringList& arguments,
+                         const QString& input = {}, int timeoutMs = 30000);
+
+} // namespace kv7000::testing
