@@ -2,13 +2,15 @@
 #include "app/operator_script.h"
 #include "app/qt_script_host.h"
 #include "app/timer2_driver.h"
+#include "app/tool_window.h"
 #include "app/virtual_sensor.h"
 #include "serial/port_map.h"
 #include "serial/qt_serial_port.h"
 #include "shell/startup.h"
 #include "shell/tool.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QIcon>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -47,10 +49,28 @@ int runScript(const QString& path, QtSerialPort& port) {
     return runOperatorScript(*script, tool, host, std::cout, std::cerr);
 }
 
+int runWindow(QtSerialPort& port) {
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kv7000-tool-256.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("kv7000-tool"));
+    ToolWindow toolWindow(port);
+    toolWindow.load();
+    toolWindow.window().centreOnScreen();
+    toolWindow.window().show();
+    return QApplication::exec();
+}
+
+// A window needs a display; a run without one needs none, so that scripts run on a server.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
+    if (runsWithoutWindow(argc, argv)) {
+        return std::make_unique<QCoreApplication>(argc, argv);
+    }
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    const auto app = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kv7000-tool"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KV7000_VERSION));
 
@@ -83,6 +103,5 @@ int main(int argc, char** argv) {
     if (options.script) {
         return runScript(*options.script, port);
     }
-    std::cerr << "The window is not built yet; run an operator script with --script." << std::endl;
-    return 1;
+    return runWindow(port);
 }

@@ -1,0 +1,183 @@
+#include "shell/window_binder.h"
+
+#include "shell/control_names.h"
+#include "shell/event_map.h"
+#include "shell/main_window.h"
+#include "shell/tool.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <stdexcept>
+#include <string>
+
+namespace kv7000 {
+namespace {
+
+QString qText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+template <typename Widget> Widget* requiredWidget(const MainWindow& window, std::string_view name) {
+    auto* widget = window.control<Widget>(name);
+    if (widget == nullptr) {
+        throw std::logic_error("the main window has no widget for " + std::string(name));
+    }
+    return widget;
+}
+
+std::size_t imageIndex(IndicatorImage image) {
+    return static_cast<std::size_t>(image);
+}
+
+} // namespace
+
+WindowBinder::WindowBinder(Tool& tool, MainWindow& window, PortMap ports, QObject* parent)
+    : QObject(parent)
+    , m_tool(tool)
+    , m_window(window)
+    , m_ports(std::move(ports)) {
+    bindButtons();
+    bindLists();
+    bindTextFields();
+    bindIndicator();
+    for (const char* name : {"lblCounter", "lblErrCounter"}) {
+        m_labels.push_back({findLabel(m_tool.window, name), requiredWidget<QLabel>(window, name)});
+    }
+}
+
+void WindowBinder::bindButtons() {
+    for (const std::string_view name : buttonNames()) {
+        const ButtonHandler* handler = findButtonHandler(name);
+        connect(requiredWidget<QPushButton>(m_window, name), &QPushButton::clicked, this,
+                [this, handler] { m_tool.gate.run([this, handler] { (*handler)(m_tool); }); });
+    }
+}
+
+void WindowBinder::bindLists() {
+    for (const char* name : {"Combo1", "Combo2", "Combo3", "Combo4", "Combo5"}) {
+        m_lists.push_back(
+            {findList(m_tool.window, name), requiredWidget<QComboBox>(m_window, name)});
+    }
+    m_portList = m_lists.front().widget;
+    // Only the port and baud lists have a click handler; the others are display only.
+    for (const char* name : {"Combo1", "Combo2"}) {
+        ListControl* list = findList(m_tool.window, name);
+        connect(requiredWidget<QComboBox>(m_window, name), &QComboBox::activated, this,
+                [this, list](int index) {
+                    m_tool.gate.run([list, index] { list->setSelectedIndex(index); });
+                });
+    }
+}
+
+void WindowBinder::bindTextFields() {
+    for (const std::string& name : textFieldNames()) {
+        FieldView view{findTextField(m_tool.window, name)};
+        TextField* field = view.field;
+        if (auto* line = m_window.control<QLineEdit>(name)) {
+            view.line = line;
+            connect(line, &QLineEdit::textEdited, this,
+                    [field](const QString& text) { field->text = text.toStdString(); });
+        } else {
+            auto* lines = requiredWidget<QPlainTextEdit>(m_window, name);
+            view.lines = lines;
+            connect(lines, &QPlainTextEdit::textChanged, this, [this, field, lines] {
+                if (!m_refreshing) {
+                    field->text = lines->toPlainText().toStdString();
+                }
+            });
+        }
+        m_fields.push_back(view);
+    }
+}
+
+void WindowBinder::bindIndicator() {
+    m_images[imageIndex(IndicatorImage::imgConnected)] =
+        requiredWidget<QLabel>(m_window, "imgConnected");
+    m_images[imageIndex(IndicatorImage::ImgYellow)] = requiredWidget<QLabel>(m_window, "ImgYellow");
+    m_images[imageIndex(IndicatorImage::imgNotConnected)] =
+        requiredWidget<QLabel>(m_window, "imgNotConnected");
+}
+
+void WindowBinder::refresh() {
+    m_refreshing = true;
+    for (const FieldView& view : m_fields) {
+        showField(view);
+    }
+    for (const LabelView& view : m_labels) {
+        view.widget->setText(qText(view.label->caption));
+    }
+    for (const ListView& view : m_lists) {
+        showList(view);
+    }
+    // Bottom to top: the image raised last lies on top.
+    for (const IndicatorImage image : m_tool.window.indicator.stack()) {
+        m_images[imageIndex(image)]->raise();
+    }
+    m_refreshing = false;
+}
+
+void WindowBinder::showField(const FieldView& view) {
+    const QString text = qText(view.field->text);
+    QWidget* widget = view.line;
+    if (view.line != nullptr) {
+        if (view.line->text() != text) {
+            view.line->setText(text);
+        }
+    } else {
+        widget = view.lines;
+        if (view.lines->toPlainText() != text) {
+            view.lines->setPlainText(text);
+        }
+    }
+    const Rgb& colour = view.field->textColour;
+    QPalette palette = widget->palette();
+    const QColor wanted(colour.red, colour.green, colour.blue);
+    if (palette.color(QPalette::Text) != wanted) {
+        palette.setColor(QPalette::Text, wanted);
+        widget->setPalette(palette);
+    }
+    if (widget->isHidden() == view.field->visible) {
+        widget->setVisible(view.field->visible);
+    }
+}
+
+void WindowBinder::showList(const ListView& view) {
+    QComboBox* combo = view.widget;
+    const auto& entries = view.list->entries();
+    bool same = combo->count() == static_cast<int>(entries.size());
+    for (int i = 0; same && i < combo->count(); ++i) {
+        same = combo->itemText(i) == qText(entries[static_cast<std::size_t>(i)]);
+    }
+    if (!same) {
+        combo->clear();
+        for (const std::string& entry : entries) {
+            combo->addItem(qText(entry));
+        }
+        if (combo == m_portList) {
+            for (int i = 0; i < combo->count(); ++i) {
+                combo->setItemData(i, portToolTip(i), Qt::ToolTipRole);
+            }
+        }
+    }
+    combo->setCurrentIndex(view.list->selectedIndex());
+    // With no entry chosen the list still shows its text, as before start-up.
+    combo->setPlaceholderText(qText(view.list->text()));
+    if (combo == m_portList) {
+        combo->setToolTip(combo->currentIndex() < 0 ? QString{}
+                                                    : portToolTip(combo->currentIndex()));
+    }
+}
+
+QString WindowBinder::portToolTip(int index) const {
+    // Entry i chooses port number i + 1.
+    const int number = index + 1;
+    const auto device = m_ports.device(number);
+    return QStringLiteral("COM%1: %2")
+        .arg(number)
+        .arg(device ? *device : QStringLiteral("no device"));
+}
+
+} // namespace kv7000
