@@ -1,5 +1,6 @@
 #include "shell/operator_numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -29,10 +30,14 @@ std::string_view trimBlanks(std::string_view text) {
 // The decimal exponent of the first significant digit of a well-formed number text, so that a
 // value out of a double's range can be told apart as too large or too small.
 long long leadingExponent(std::string_view text) {
+    // Beyond this an exponent puts any digits out of range; the bound keeps the sums below from
+    // overflowing for exponents too long for a long long.
+    constexpr long long ExponentBound = 1LL << 53;
     long long exponent = 0;
     const auto e = text.find_first_of("eE");
     if (e != std::string_view::npos) {
-        exponent = std::strtoll(std::string(text.substr(e + 1)).c_str(), nullptr, 10);
+        exponent = std::clamp(std::strtoll(std::string(text.substr(e + 1)).c_str(), nullptr, 10),
+                              -ExponentBound, ExponentBound);
         text = text.substr(0, e);
     }
     const auto point = text.find('.');

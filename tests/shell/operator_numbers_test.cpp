@@ -41,6 +41,14 @@ TEST(OperatorNumbers, RejectsEverythingElse) {
     }
 }
 
+TEST(OperatorNumbers, ExponentsTooLongForAnyCounterStillTellTooLargeFromTooSmall) {
+    const std::string endless = "99999999999999999999";
+    EXPECT_FALSE(IsNumber("12e" + endless));
+    EXPECT_FALSE(IsNumber("-12e+" + endless));
+    EXPECT_EQ(parse("0.01e-" + endless), 0.0);
+    EXPECT_EQ(parse("120e-" + endless), 0.0);
+}
+
 TEST(OperatorNumbers, LongTextsAreReadWhole) {
     EXPECT_FALSE(IsNumber(std::string(10000, '9')));
     EXPECT_EQ(parse("1" + std::string(300, '0')), 1e300);
