@@ -1,0 +1,89 @@
+// Any text in any field, then any button or a tick of the polling timer, a few times over. Each
+// action that reads fields ends in its message or in a sound request frame, never both and never
+// a crash: a write or address command always in exactly one of them, a read in at most one (its
+// counter guard may end it silently).
+
+#include "commands/reading.h"
+#include "fuzz_tool.h"
+#include "modbus/crc16.h"
+#include "shell/control_names.h"
+#include "shell/event_map.h"
+#include "shell/startup.h"
+
+#include <cstdint>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace kv7000;
+using namespace kv7000::fuzzing;
+
+namespace {
+
+constexpr int MostActions = 4;
+constexpr std::size_t MostTextBytes = 128;
+constexpr std::size_t FrameSize = 8;
+constexpr std::size_t CrcCovered = 6;
+
+// Eight bytes, of which 6 and 7 hold the CRC of bytes 0 to 5, low-order byte first.
+bool soundFrame(const std::vector<std::uint8_t>& frame) {
+    if (frame.size() != FrameSize) {
+        return false;
+    }
+    const std::uint16_t crc = crc16Modbus(std::span(frame).first(CrcCovered));
+    return frame[6] == (crc & 0xFF) && frame[7] == (crc >> 8);
+}
+
+bool isWriteOrAddressCommand(std::string_view button) {
+    return button.starts_with("cmdSet(") || button == "cmdChangeID" || button == "cmdReadAdd";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::vector<std::string> fields = textFieldNames();
+    static const std::vector<std::string_view> buttons = buttonNames();
+
+    FuzzedDataProvider input(data, size);
+    FuzzPort port;
+    CountingOutlet messages;
+    Tool tool(port, messages);
+    Form_Load(tool);
+    for (const auto& name : fields) {
+        if (input.ConsumeBool()) {
+            findTextField(tool.window, name)->text = input.ConsumeRandomLengthString(MostTextBytes);
+        }
+    }
+
+    for (int action = 0; action < MostActions && input.remaining_bytes() > 0; ++action) {
+        const auto& field = fields[input.ConsumeIntegralInRange<std::size_t>(0, fields.size() - 1)];
+        findTextField(tool.window, field)->text = input.ConsumeRandomLengthString(MostTextBytes);
+
+        const std::size_t choice = input.ConsumeIntegralInRange<std::size_t>(0, buttons.size());
+        const bool tick = choice == buttons.size();
+        const std::string_view button = tick ? std::string_view{"Timer2"} : buttons[choice];
+        const int shownBefore = messages.shown;
+        const std::size_t sentBefore = port.written.size();
+        if (tick) {
+            tool.gate.tick([&tool] { Timer2_Timer(tool); });
+        } else {
+            tool.gate.run([&tool, button] { (*findButtonHandler(button))(tool); });
+        }
+        const int shown = messages.shown - shownBefore;
+        const std::size_t sent = port.written.size() - sentBefore;
+
+        REQUIRE(shown <= 1 && sent <= 1);
+        if (isWriteOrAddressCommand(button)) {
+            REQUIRE(shown + static_cast<int>(sent) == 1);
+            REQUIRE(sent == 0 || soundFrame(port.written.back()));
+        } else if (tick || button == "comDoOnce") {
+            REQUIRE(shown == 0 || sent == 0);
+            REQUIRE(sent == 0 || soundFrame(port.written.back()));
+        } else if (button == "cmdOneM" && shown == 0) {
+            REQUIRE(tool.window.Timer2.interval >= 50 && tool.window.Timer2.interval <= 60001);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,56 @@
+// The receive handler under any bytes from the line, any pending request code, any start field
+// and any receive counter: it must neither crash nor read past what it was given.
+
+#include "fuzz_tool.h"
+#include "replies/receive_handler.h"
+#include "shell/startup.h"
+
+#include <cstdint>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <limits>
+#include <string>
+
+using namespace kv7000;
+using namespace kv7000::fuzzing;
+
+namespace {
+
+// Start texts longer than this read like any other text that is not a number.
+constexpr std::size_t MostStartTextBytes = 64;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    FuzzPort port;
+    CountingOutlet messages;
+    Tool tool(port, messages);
+    Form_Load(tool);
+
+    tool.state.CmdKind = input.ConsumeIntegral<std::int16_t>();
+    tool.state.RecvCount = input.ConsumeIntegral<std::int32_t>();
+    const bool receiveEvent = input.ConsumeBool();
+    // Any other reason is only counted; keep it clear of the receive event's number.
+    const int commEvent =
+        receiveEvent ? comm_event::Receive : input.ConsumeIntegral<std::uint16_t>() | 0x10000;
+    tool.window.txtStartID.text = input.ConsumeRandomLengthString(MostStartTextBytes);
+    port.waiting = input.ConsumeRemainingBytes<std::uint8_t>();
+    const std::size_t received = port.waiting.size();
+    const std::int32_t countBefore = tool.state.RecvCount;
+
+    MSComm1_OnComm(tool, commEvent);
+
+    // Every event is counted, up to the largest count the counter holds.
+    const std::int32_t expected =
+        countBefore == std::numeric_limits<std::int32_t>::max() ? countBefore : countBefore + 1;
+    REQUIRE(tool.state.RecvCount == expected);
+    REQUIRE(tool.window.lblErrCounter.caption == std::to_string(expected));
+    REQUIRE(messages.shown == 0);
+    if (receiveEvent) {
+        // Every byte taken is shown as a blank and two hex digits.
+        REQUIRE(tool.window.txtState.text.size() == 3 * received);
+        REQUIRE(port.waiting.empty());
+        REQUIRE(tool.window.indicator.top() == IndicatorImage::imgConnected);
+    }
+    return 0;
+}
