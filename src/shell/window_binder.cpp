@@ -162,9 +162,12 @@ void WindowBinder::showList(const ListView& view) {
             }
         }
     }
-    combo->setCurrentIndex(view.list->selectedIndex());
-    // With no entry chosen the list still shows its text, as before start-up.
-    combo->setPlaceholderText(qText(view.list->text()));
+    // With no entry chosen the list still shows its text: the entry of that text where there is
+    // one (the display-only lists, the port list before start-up), else the text alone.
+    const QString text = qText(view.list->text());
+    const int selected = view.list->selectedIndex();
+    combo->setCurrentIndex(selected >= 0 ? selected : combo->findText(text));
+    combo->setPlaceholderText(text);
     if (combo == m_portList) {
         combo->setToolTip(combo->currentIndex() < 0 ? QString{}
                                                     : portToolTip(combo->currentIndex()));

@@ -1,0 +1,38 @@
+# Installs the build into PREFIX and checks that the installed programs start and answer
+# --version and --help, and that the desktop entry and the icon are where desktops look.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+set(programs kv7000-tool)
+if(NOT WIN32)
+    list(APPEND programs kv7000-sensor)
+endif()
+foreach(program IN LISTS programs)
+    set(path "${PREFIX}/${BINDIR}/${program}${CMAKE_EXECUTABLE_SUFFIX}")
+    if(NOT EXISTS "${path}")
+        message(FATAL_ERROR "${program} is not installed in ${PREFIX}/${BINDIR}")
+    endif()
+    execute_process(COMMAND "${path}" --version RESULT_VARIABLE result OUTPUT_VARIABLE out
+                    ERROR_VARIABLE err)
+    if(NOT result EQUAL 0 OR NOT out MATCHES "${VERSION}")
+        message(FATAL_ERROR "${program} --version gave ${result}: ${out}${err}")
+    endif()
+    execute_process(COMMAND "${path}" --help RESULT_VARIABLE result OUTPUT_VARIABLE out
+                    ERROR_VARIABLE err)
+    if(NOT result EQUAL 0 OR NOT out MATCHES "Usage:")
+        message(FATAL_ERROR "${program} --help gave ${result}: ${out}${err}")
+    endif()
+endforeach()
+
+if(UNIX AND NOT APPLE)
+    foreach(file applications/kv7000-tool.desktop icons/hicolor/48x48/apps/kv7000-tool.png
+                 icons/hicolor/256x256/apps/kv7000-tool.png)
+        if(NOT EXISTS "${PREFIX}/${DATADIR}/${file}")
+            message(FATAL_ERROR "${DATADIR}/${file} is not installed")
+        endif()
+    endforeach()
+endif()

@@ -1,0 +1,201 @@
+// The main window reading a virtual sensor on a pty, clicked as the operator clicks it.
+
+#include "app/tool_window.h"
+#include "sensor/pty_sensor.h"
+#include "serial/port_map.h"
+#include "serial/qt_serial_port.h"
+#include "shell/message_outlet.h"
+#include "window_texts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <array>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kv7000 {
+namespace {
+
+constexpr int ReplyDeadlineMs = 5000;
+// The read of seven registers from station 1, before its CRC.
+constexpr std::array<std::uint8_t, 6> ReadRequestStart{0x01, 0x03, 0x00, 0x00, 0x00, 0x07};
+constexpr std::size_t FrameBytes = 8;
+
+// 12.34 %, 3.300 V, 1.25, 7.25, 42; the rest as a sensor starts.
+constexpr sensor::RegisterValues SensorRegisters{1234, 3300, 12500, 725, 42, 10, 0, 750};
+
+struct SeenBox {
+    QString text;
+    QString title;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Acknowledges the message box the window opens, as the operator would, and keeps what it showed.
+class BoxCloser : public QObject {
+public:
+    BoxCloser() {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                return;
+            }
+            seen = SeenBox{box->text(), box->windowTitle(), box->icon(), box->standardButtons()};
+            m_poll.stop();
+            box->button(QMessageBox::Ok)->click();
+        });
+        m_poll.start(10);
+    }
+    std::optional<SeenBox> seen;
+
+private:
+    QTimer m_poll;
+};
+
+// The speed the line of the pty is set to, read from its termios.
+speed_t lineSpeed(const std::string& device) {
+    const int descriptor = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) {
+        return B0;
+    }
+    termios settings{};
+    const bool read = ::tcgetattr(descriptor, &settings) == 0;
+    ::close(descriptor);
+    return read ? cfgetospeed(&settings) : B0;
+}
+
+} // namespace
+
+class MainWindowSensorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void readOnceShowsTheDecodedValuesAndTheGreenDot();
+    void badFieldShowsItsMessageAndSendsNothing();
+    void choosing19200ReopensThePortAtThatRate();
+
+private:
+    template <typename Widget = QWidget> Widget* widget(const char* control) const {
+        return m_window->window().control<Widget>(control);
+    }
+    QString shown(const char* control) const { return gui_test::shownText(widget(control)); }
+    void click(const char* button) {
+        QTest::mouseClick(widget<QPushButton>(button), Qt::LeftButton);
+    }
+    void expectValuesShown();
+
+    std::vector<std::uint8_t> received() const {
+        const std::lock_guard lock(m_receivedMutex);
+        return m_received;
+    }
+
+    mutable std::mutex m_receivedMutex; // the sensor's thread adds, the test reads
+    std::vector<std::uint8_t> m_received;
+    std::unique_ptr<sensor::PtySensor> m_sensor;
+    std::unique_ptr<QtSerialPort> m_port;
+    std::unique_ptr<ToolWindow> m_window;
+};
+
+void MainWindowSensorTest::init() {
+    m_received.clear();
+    sensor::PtySensorSettings settings;
+    settings.slave.registers = SensorRegisters;
+    settings.slave.drift = false;
+    settings.trace = [this](sensor::Direction direction, std::span<const std::uint8_t> bytes) {
+        if (direction == sensor::Direction::Received) {
+            const std::lock_guard lock(m_receivedMutex);
+            m_received.insert(m_received.end(), bytes.begin(), bytes.end());
+        }
+    };
+    m_sensor = std::make_unique<sensor::PtySensor>(std::move(settings));
+    PortMap ports;
+    ports.setDevice(1, QString::fromStdString(m_sensor->slavePath()));
+    m_port = std::make_unique<QtSerialPort>(ports);
+    m_window = std::make_unique<ToolWindow>(*m_port);
+    m_window->load();
+    m_window->window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_window->window()));
+    QVERIFY(m_port->PortOpen());
+}
+
+void MainWindowSensorTest::cleanup() {
+    m_window.reset();
+    m_port.reset();
+    m_sensor.reset();
+}
+
+void MainWindowSensorTest::expectValuesShown() {
+    QTRY_COMPARE_WITH_TIMEOUT(shown("txtValue(0)"), QStringLiteral("12.34"), ReplyDeadlineMs);
+    QCOMPARE(shown("txtValue(1)"), QStringLiteral("3.30"));
+    QCOMPARE(shown("txtValue(2)"), QStringLiteral("1.2500"));
+    QCOMPARE(shown("txtValue(3)"), QStringLiteral("7.25"));
+    QCOMPARE(shown("txtValue(4)"), QStringLiteral("42"));
+    QCOMPARE(widget("Picture2")->childAt(QPoint(24 + 7, 8)), widget("imgConnected"));
+}
+
+void MainWindowSensorTest::readOnceShowsTheDecodedValuesAndTheGreenDot() {
+    click("comDoOnce");
+    QCOMPARE(widget("Picture2")->childAt(QPoint(24 + 7, 8)), widget("ImgYellow"));
+    QVERIFY(shown("txtCommand").startsWith(QStringLiteral("01 03 00 00 00 07")));
+    expectValuesShown();
+    QCOMPARE(shown("lblCounter"), QStringLiteral("1"));
+    QCOMPARE(shown("lblErrCounter"), QStringLiteral("1"));
+    QVERIFY(shown("txtState").startsWith(QStringLiteral(" 01 03 0E 04 D2 0C E4")));
+}
+
+void MainWindowSensorTest::badFieldShowsItsMessageAndSendsNothing() {
+    auto* function = widget<QLineEdit>("txtFunID");
+    function->selectAll();
+    QTest::keyClicks(function, QStringLiteral("x3"));
+    {
+        BoxCloser closer;
+        click("comDoOnce");
+        QVERIFY(closer.seen.has_value());
+        QCOMPARE(closer.seen->text, QStringLiteral("你输入的功能码格式有误!"));
+        QCOMPARE(closer.seen->title,
+                 QString::fromUtf8(ApplicationTitle.data(),
+                                   static_cast<qsizetype>(ApplicationTitle.size())));
+        QCOMPARE(closer.seen->icon, QMessageBox::NoIcon);
+        QCOMPARE(closer.seen->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+    QCOMPARE(shown("lblCounter"), QStringLiteral("0"));
+
+    // A good read after it: had the refused one sent anything, the sensor would have got that
+    // first. All it got is one read request (with at most a trailing zero).
+    function->selectAll();
+    QTest::keyClicks(function, QStringLiteral("3"));
+    click("comDoOnce");
+    expectValuesShown();
+    const auto bytes = received();
+    QVERIFY(bytes.size() == FrameBytes || (bytes.size() == FrameBytes + 1 && bytes.back() == 0));
+    QVERIFY(std::equal(ReadRequestStart.begin(), ReadRequestStart.end(), bytes.begin()));
+}
+
+void MainWindowSensorTest::choosing19200ReopensThePortAtThatRate() {
+    QCOMPARE(lineSpeed(m_sensor->slavePath()), speed_t{B9600});
+    auto* rates = widget<QComboBox>("Combo2");
+    rates->setFocus();
+    QTest::keyClick(rates, Qt::Key_Down);
+    QCOMPARE(rates->currentText(), QStringLiteral("19200"));
+    QCOMPARE(m_window->tool().state.CommRate, 19200);
+    QVERIFY(m_port->PortOpen());
+    QCOMPARE(lineSpeed(m_sensor->slavePath()), speed_t{B19200});
+    click("comDoOnce");
+    expectValuesShown();
+}
+
+} // namespace kv7000
+
+QTEST_MAIN(kv7000::MainWindowSensorTest)
+#include "main_window_sensor_test.moc"
