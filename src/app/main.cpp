@@ -59,9 +59,14 @@ int runWindow(QtSerialPort& port) {
     return QApplication::exec();
 }
 
-// A window needs a display; a run without one needs none, so that scripts run on a server.
+// A window needs a display; a run without one needs none, so that scripts run on a server and a
+// wrong command line is reported wherever it is typed.
 std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
-    if (runsWithoutWindow(argc, argv)) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    if (runsWithoutWindow(argc, argv) || !parseCommandLine(arguments).options) {
         return std::make_unique<QCoreApplication>(argc, argv);
     }
     return std::make_unique<QApplication>(argc, argv);
