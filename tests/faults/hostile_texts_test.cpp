@@ -1,0 +1,168 @@
+// Hostile operator texts in every field a handler reads, on the recording fake port: each action
+// ends in its message or in a sound request frame, never in both and never in a crash.
+
+#include "commands/reading.h"
+#include "modbus/crc16.h"
+#include "replies/receive_handler.h"
+#include "shell/control_names.h"
+#include "shell/event_map.h"
+#include "tool_fixture.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kv7000::testing {
+namespace {
+
+// Texts an operator (or a paste) may leave in a field; only "-0" among them is a number.
+const std::vector<std::string> hostileTexts = {
+    "",
+    "   ",
+    "\t",
+    "1e400",
+    "-1e400",
+    "nan",
+    "inf",
+    "0x1A",
+    "１２",
+    "٣",
+    "1,5",
+    "1 2",
+    "-0",
+    std::string(10000, '7'),
+    std::string(10000, 'x'),
+};
+
+const std::string ReadCountMessage = "你输入的数据长度格式有误,正确的值应该为1-8!";
+const std::string IntervalRangeMessage = "你输入的定时时长格式有误，应该为数字，值范围为50-60000!";
+const std::string ZeroAddressMessage = "请指定正确的设备地址，正确值范围为1-250";
+const std::string WakeTimeRangeMessage = "你输入的值有误，正确的值范围为1到65000!";
+
+// One field and the action that reads it: the message for a text that is not a number, and what
+// "-0" gives: a message, or the frame sent.
+struct FieldCase {
+    const char* field;
+    const char* action; // a button, or "Timer2" for a tick of the polling timer while polling
+    std::string notANumber;
+    std::optional<std::string> negativeZeroMessage;
+    const char* negativeZeroFrame = "";
+};
+
+const std::string writeNotANumber = "你输入的值有误，请输入0-9的数据，不能含字母！";
+
+const FieldCase fieldCases[] = {
+    {"txtStationID", "comDoOnce", "你输入的设备地址格式有误!", {}, "00 03 00 00 00 07 05 D9"},
+    {"txtFunID", "comDoOnce", "你输入的功能码格式有误!", {}, "01 00 00 00 00 07 40 08"},
+    {"txtStartID", "comDoOnce", "你输入的起始地址格式有误!", {}, "01 03 00 00 00 07 04 08"},
+    {"txtDataLength", "comDoOnce", "你输入的数据长度格式有误!", ReadCountMessage},
+    {"txtStationID", "Timer2", "你输入的设备地址格式有误!", {}, "00 03 00 00 00 07 05 D9"},
+    {"txtTimerSet", "cmdOneM", "你输入的定时时长格式有误，应该为数字，值范围为100-60000!",
+     IntervalRangeMessage},
+    {"txtValue(2)", "cmdSet(0)", writeNotANumber, {}, "FA 06 0A 01 00 00 CE 59"},
+    {"txtValue(3)", "cmdSet(1)", writeNotANumber, {}, "FA 06 0A 02 00 00 3E 59"},
+    {"txtValue(4)", "cmdSet(2)", writeNotANumber, {}, "FA 06 0A 03 00 00 6F 99"},
+    {"txtValue(5)", "cmdSet(3)", writeNotANumber, WakeTimeRangeMessage},
+    {"txtValue(6)", "cmdSet(4)", writeNotANumber, {}, "FA 06 0A 05 00 00 8F 98"},
+    {"txtValue(7)", "cmdSet(5)", writeNotANumber, {}, "FA 06 0A 06 00 00 7F 98"},
+    {"txtSetID(0)", "cmdChangeID", "你输入的原设备地址格式有误!", ZeroAddressMessage},
+    {"txtSetID(1)", "cmdChangeID", "你输入的目标设备地址格式有误!", ZeroAddressMessage},
+};
+
+std::string hexText(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    static const char digits[] = "0123456789ABCDEF";
+    for (const auto byte : bytes) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += digits[byte >> 4];
+        text += digits[byte & 0x0F];
+    }
+    return text;
+}
+
+// Eight bytes closed by the CRC of the first six, low-order byte first.
+bool soundFrame(const std::vector<std::uint8_t>& frame) {
+    if (frame.size() != 8) {
+        return false;
+    }
+    const std::uint16_t crc = crc16Modbus(std::span(frame).first(6));
+    return frame[6] == (crc & 0xFF) && frame[7] == (crc >> 8);
+}
+
+class HostileTexts : public StartedToolFixture {
+protected:
+    void act(const std::string& action) {
+        if (action == "Timer2") {
+            tool.gate.tick([this] { Timer2_Timer(tool); });
+        } else {
+            const ButtonHandler* handler = findButtonHandler(action);
+            ASSERT_NE(handler, nullptr) << action;
+            tool.gate.run([this, handler] { (*handler)(tool); });
+        }
+    }
+};
+
+TEST_F(HostileTexts, EveryFieldAHandlerReadsGetsItsMessageOrASoundFrame) {
+    for (const auto& c : fieldCases) {
+        TextField* field = findTextField(tool.window, c.field);
+        ASSERT_NE(field, nullptr) << c.field;
+        const std::string original = field->text;
+        for (const auto& text : hostileTexts) {
+            SCOPED_TRACE(std::string(c.field) + " = \"" + text.substr(0, 20) + "\" then " +
+                         c.action);
+            // A fresh start for each case, so that no counter or earlier choice carries over.
+            messages.shown.clear();
+            port.written.clear();
+            tool.window.lblCounter.caption = "0";
+            tool.window.lblErrCounter.caption = "0";
+            tool.state.CommReady = true;
+            field->text = text;
+
+            act(c.action);
+
+            const bool isNumber = text == "-0";
+            if (!isNumber) {
+                ASSERT_EQ(messages.shown.size(), 1U);
+                EXPECT_EQ(messages.shown[0], plainMessage(c.notANumber));
+                EXPECT_TRUE(port.written.empty());
+            } else if (c.negativeZeroMessage) {
+                ASSERT_EQ(messages.shown.size(), 1U);
+                EXPECT_EQ(messages.shown[0], plainMessage(*c.negativeZeroMessage));
+                EXPECT_TRUE(port.written.empty());
+            } else {
+                EXPECT_TRUE(messages.shown.empty());
+                ASSERT_EQ(port.written.size(), 1U);
+                EXPECT_TRUE(soundFrame(port.written[0])) << hexText(port.written[0]);
+                EXPECT_EQ(hexText(port.written[0]), c.negativeZeroFrame);
+            }
+        }
+        field->text = original;
+    }
+}
+
+// The start field is read again when a reply comes: any text there decodes the reply from the
+// first field (a start that is not a number counts as 0) and never reaches outside the fields.
+TEST_F(HostileTexts, TheStartFieldReadAtTheReplyNeverMisplacesAValue) {
+    const auto reply = bytesOf("01 03 0E 04 D2 0C E4 27 10 01 F4 00 0A 00 0A 00 00 31 91");
+    for (const auto& text : hostileTexts) {
+        SCOPED_TRACE("txtStartID = \"" + text.substr(0, 20) + "\"");
+        tool.gate.run([this] { comDoOnce_Click(tool); });
+        for (auto& field : tool.window.txtValue) {
+            field.text = "-";
+        }
+        tool.window.txtStartID.text = text;
+        port.deliver(reply);
+        EXPECT_EQ(tool.window.txtValue[0].text, "12.34");
+        EXPECT_EQ(tool.window.txtValue[4].text, "10");
+        EXPECT_EQ(tool.window.txtValue[5].text, "-");
+        tool.window.txtStartID.text = "0";
+        tool.window.lblErrCounter.caption = "0";
+    }
+}
+
+} // namespace
+} // namespace kv7000::testing
