@@ -9,9 +9,9 @@
 #include "tool_fixture.h"
 
 #include <gtest/gtest.h>
-#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kv7000::testing {
@@ -41,34 +41,49 @@ const std::string IntervalRangeMessage = "你输入的定时时长格式有误�
 const std::string ZeroAddressMessage = "请指定正确的设备地址，正确值范围为1-250";
 const std::string WakeTimeRangeMessage = "你输入的值有误，正确的值范围为1到65000!";
 
-// One field and the action that reads it: the message for a text that is not a number, and what
-// "-0" gives: a message, or the frame sent.
+// What an action ends in: a message box, or a request frame on the line (as hex text).
+struct Outcome {
+    std::string message;
+    std::string frame;
+};
+Outcome says(std::string message) {
+    return {std::move(message), {}};
+}
+Outcome sends(std::string frame) {
+    return {{}, std::move(frame)};
+}
+
+// One field and the action that reads it, with what a text that is not a number gives and what
+// "-0" gives.
 struct FieldCase {
     const char* field;
     const char* action; // a button, or "Timer2" for a tick of the polling timer while polling
-    std::string notANumber;
-    std::optional<std::string> negativeZeroMessage;
-    const char* negativeZeroFrame = "";
+    Outcome notANumber;
+    Outcome negativeZero;
 };
 
 const std::string writeNotANumber = "你输入的值有误，请输入0-9的数据，不能含字母！";
 
 const FieldCase fieldCases[] = {
-    {"txtStationID", "comDoOnce", "你输入的设备地址格式有误!", {}, "00 03 00 00 00 07 05 D9"},
-    {"txtFunID", "comDoOnce", "你输入的功能码格式有误!", {}, "01 00 00 00 00 07 40 08"},
-    {"txtStartID", "comDoOnce", "你输入的起始地址格式有误!", {}, "01 03 00 00 00 07 04 08"},
-    {"txtDataLength", "comDoOnce", "你输入的数据长度格式有误!", ReadCountMessage},
-    {"txtStationID", "Timer2", "你输入的设备地址格式有误!", {}, "00 03 00 00 00 07 05 D9"},
-    {"txtTimerSet", "cmdOneM", "你输入的定时时长格式有误，应该为数字，值范围为100-60000!",
-     IntervalRangeMessage},
-    {"txtValue(2)", "cmdSet(0)", writeNotANumber, {}, "FA 06 0A 01 00 00 CE 59"},
-    {"txtValue(3)", "cmdSet(1)", writeNotANumber, {}, "FA 06 0A 02 00 00 3E 59"},
-    {"txtValue(4)", "cmdSet(2)", writeNotANumber, {}, "FA 06 0A 03 00 00 6F 99"},
-    {"txtValue(5)", "cmdSet(3)", writeNotANumber, WakeTimeRangeMessage},
-    {"txtValue(6)", "cmdSet(4)", writeNotANumber, {}, "FA 06 0A 05 00 00 8F 98"},
-    {"txtValue(7)", "cmdSet(5)", writeNotANumber, {}, "FA 06 0A 06 00 00 7F 98"},
-    {"txtSetID(0)", "cmdChangeID", "你输入的原设备地址格式有误!", ZeroAddressMessage},
-    {"txtSetID(1)", "cmdChangeID", "你输入的目标设备地址格式有误!", ZeroAddressMessage},
+    {"txtStationID", "comDoOnce", says("你输入的设备地址格式有误!"),
+     sends("00 03 00 00 00 07 05 D9")},
+    {"txtFunID", "comDoOnce", says("你输入的功能码格式有误!"), sends("01 00 00 00 00 07 40 08")},
+    {"txtStartID", "comDoOnce", says("你输入的起始地址格式有误!"),
+     sends("01 03 00 00 00 07 04 08")},
+    {"txtDataLength", "comDoOnce", says("你输入的数据长度格式有误!"), says(ReadCountMessage)},
+    {"txtStationID", "Timer2", says("你输入的设备地址格式有误!"), sends("00 03 00 00 00 07 05 D9")},
+    // A tick puts "1" into a register count that is not a number and reads one register.
+    {"txtDataLength", "Timer2", sends("01 03 00 00 00 01 84 0A"), says(ReadCountMessage)},
+    {"txtTimerSet", "cmdOneM", says("你输入的定时时长格式有误，应该为数字，值范围为100-60000!"),
+     says(IntervalRangeMessage)},
+    {"txtValue(2)", "cmdSet(0)", says(writeNotANumber), sends("FA 06 0A 01 00 00 CE 59")},
+    {"txtValue(3)", "cmdSet(1)", says(writeNotANumber), sends("FA 06 0A 02 00 00 3E 59")},
+    {"txtValue(4)", "cmdSet(2)", says(writeNotANumber), sends("FA 06 0A 03 00 00 6F 99")},
+    {"txtValue(5)", "cmdSet(3)", says(writeNotANumber), says(WakeTimeRangeMessage)},
+    {"txtValue(6)", "cmdSet(4)", says(writeNotANumber), sends("FA 06 0A 05 00 00 8F 98")},
+    {"txtValue(7)", "cmdSet(5)", says(writeNotANumber), sends("FA 06 0A 06 00 00 7F 98")},
+    {"txtSetID(0)", "cmdChangeID", says("你输入的原设备地址格式有误!"), says(ZeroAddressMessage)},
+    {"txtSetID(1)", "cmdChangeID", says("你输入的目标设备地址格式有误!"), says(ZeroAddressMessage)},
 };
 
 std::string hexText(const std::vector<std::uint8_t>& bytes) {
@@ -124,20 +139,16 @@ TEST_F(HostileTexts, EveryFieldAHandlerReadsGetsItsMessageOrASoundFrame) {
 
             act(c.action);
 
-            const bool isNumber = text == "-0";
-            if (!isNumber) {
+            const Outcome& expected = text == "-0" ? c.negativeZero : c.notANumber;
+            if (!expected.message.empty()) {
                 ASSERT_EQ(messages.shown.size(), 1U);
-                EXPECT_EQ(messages.shown[0], plainMessage(c.notANumber));
-                EXPECT_TRUE(port.written.empty());
-            } else if (c.negativeZeroMessage) {
-                ASSERT_EQ(messages.shown.size(), 1U);
-                EXPECT_EQ(messages.shown[0], plainMessage(*c.negativeZeroMessage));
+                EXPECT_EQ(messages.shown[0], plainMessage(expected.message));
                 EXPECT_TRUE(port.written.empty());
             } else {
                 EXPECT_TRUE(messages.shown.empty());
                 ASSERT_EQ(port.written.size(), 1U);
                 EXPECT_TRUE(soundFrame(port.written[0])) << hexText(port.written[0]);
-                EXPECT_EQ(hexText(port.written[0]), c.negativeZeroFrame);
+                EXPECT_EQ(hexText(port.written[0]), expected.frame);
             }
         }
         field->text = original;
