@@ -3,6 +3,7 @@
 // stands for a device that does not exist.
 
 #include "app/tool_window.h"
+#include "box_closer.h"
 #include "serial/port_map.h"
 #include "serial/qt_serial_port.h"
 #include "window_texts.h"
@@ -37,6 +38,7 @@ private slots:
     void hiddenRowAndDisplayOnlyListsStayAsTheyAre();
     void indicatorShowsOnlyTheImageRaisedLast();
     void portListTellsWhichDeviceEachEntryIs();
+    void failedOpeningWarnsOverTheRedMark();
     void operatorEditsGoIntoTheModelWithoutAHandler();
 
 private:
@@ -228,6 +230,23 @@ void MainWindowLookTest::portListTellsWhichDeviceEachEntryIs() {
     QVERIFY(ports->itemData(0, Qt::ToolTipRole).toString().contains(MissingDevice));
     QCOMPARE(ports->itemData(4, Qt::ToolTipRole).toString(), QStringLiteral("COM5: no device"));
     QVERIFY(ports->toolTip().contains(MissingDevice));
+}
+
+void MainWindowLookTest::failedOpeningWarnsOverTheRedMark() {
+    Indicator& indicator = m_window->tool().window.indicator;
+    m_window->tool().gate.run([&] { indicator.raise(IndicatorImage::ImgYellow); });
+    QString topWhileOpen;
+    {
+        gui_test::BoxCloser closer([&] { topWhileOpen = imageOnTop()->objectName(); });
+        QTest::mouseClick(m_window->window().control<QPushButton>("cmdCom"), Qt::LeftButton);
+        QVERIFY(closer.seen.has_value());
+        QCOMPARE(closer.seen->text, QStringLiteral("串口已打开或被占用！"));
+        QCOMPARE(closer.seen->title, QStringLiteral("出错提示"));
+        QCOMPARE(closer.seen->icon, QMessageBox::Warning);
+        QCOMPARE(closer.seen->buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+    // The window shows the red mark while the box is up, not only once it is closed.
+    QCOMPARE(topWhileOpen, QStringLiteral("imgNotConnected"));
 }
 
 void MainWindowLookTest::operatorEditsGoIntoTheModelWithoutAHandler() {

@@ -1,6 +1,7 @@
 // The main window reading a virtual sensor on a pty, clicked as the operator clicks it.
 
 #include "app/tool_window.h"
+#include "box_closer.h"
 #include "sensor/pty_sensor.h"
 #include "serial/port_map.h"
 #include "serial/qt_serial_port.h"
@@ -32,34 +33,6 @@ constexpr std::size_t FrameBytes = 8;
 // 12.34 %, 3.300 V, 1.25, 7.25, 42; the rest as a sensor starts.
 constexpr sensor::RegisterValues SensorRegisters{1234, 3300, 12500, 725, 42, 10, 0, 750};
 
-struct SeenBox {
-    QString text;
-    QString title;
-    QMessageBox::Icon icon;
-    QMessageBox::StandardButtons buttons;
-};
-
-// Acknowledges the message box the window opens, as the operator would, and keeps what it showed.
-class BoxCloser : public QObject {
-public:
-    BoxCloser() {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr) {
-                return;
-            }
-            seen = SeenBox{box->text(), box->windowTitle(), box->icon(), box->standardButtons()};
-            m_poll.stop();
-            box->button(QMessageBox::Ok)->click();
-        });
-        m_poll.start(10);
-    }
-    std::optional<SeenBox> seen;
-
-private:
-    QTimer m_poll;
-};
-
 // The speed the line of the pty is set to, read from its termios.
 speed_t lineSpeed(const std::string& device) {
     const int descriptor = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -84,6 +57,7 @@ private slots:
     void readOnceShowsTheDecodedValuesAndTheGreenDot();
     void badFieldShowsItsMessageAndSendsNothing();
     void choosing19200ReopensThePortAtThatRate();
+    void cyclicReadingPollsOnTheTimerUntilStopped();
 
 private:
     template <typename Widget = QWidget> Widget* widget(const char* control) const {
@@ -159,7 +133,7 @@ void MainWindowSensorTest::badFieldShowsItsMessageAndSendsNothing() {
     function->selectAll();
     QTest::keyClicks(function, QStringLiteral("x3"));
     {
-        BoxCloser closer;
+        gui_test::BoxCloser closer;
         click("comDoOnce");
         QVERIFY(closer.seen.has_value());
         QCOMPARE(closer.seen->text, QStringLiteral("你输入的功能码格式有误!"));
@@ -193,6 +167,17 @@ void MainWindowSensorTest::choosing19200ReopensThePortAtThatRate() {
     QCOMPARE(lineSpeed(m_sensor->slavePath()), speed_t{B19200});
     click("comDoOnce");
     expectValuesShown();
+}
+
+void MainWindowSensorTest::cyclicReadingPollsOnTheTimerUntilStopped() {
+    auto* interval = widget<QLineEdit>("txtTimerSet");
+    interval->selectAll();
+    QTest::keyClicks(interval, QStringLiteral("100"));
+    click("cmdOneM");
+    expectValuesShown();
+    QTRY_VERIFY_WITH_TIMEOUT(shown("lblCounter").toInt() >= 3, ReplyDeadlineMs);
+    click("cmdStopOnce");
+    QVERIFY(!m_window->tool().window.Timer2.enabled);
 }
 
 } // namespace kv7000
