@@ -59,8 +59,19 @@ int runWindow(QtSerialPort& port) {
     return QApplication::exec();
 }
 
-// A window needs a display; a run without one needs none, so that scripts run on a server and a
-// wrong command line is reported wherever it is typed.
+// Whether a window can be shown at all. Without a display Qt aborts the program when the window
+// application starts, so the missing display is reported here instead.
+bool hasDisplay() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") || qEnvironmentVariableIsSet("DISPLAY") ||
+           qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
+}
+
+// A window needs a display (nothing when there is none); a run without one needs none, so that
+// scripts run on a server and a wrong command line is reported wherever it is typed.
 std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
@@ -69,6 +80,9 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
     if (runsWithoutWindow(argc, argv) || !parseCommandLine(arguments).options) {
         return std::make_unique<QCoreApplication>(argc, argv);
     }
+    if (!hasDisplay()) {
+        return nullptr;
+    }
     return std::make_unique<QApplication>(argc, argv);
 }
 
@@ -76,6 +90,12 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     const auto app = makeApplication(argc, argv);
+    if (!app) {
+        std::cerr << "No display to open the window on. Run it on a desktop, or run an operator "
+                     "script with --script."
+                  << std::endl;
+        return 1;
+    }
     QCoreApplication::setApplicationName(QStringLiteral("kv7000-tool"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KV7000_VERSION));
 

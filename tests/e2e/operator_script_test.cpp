@@ -128,6 +128,15 @@ TEST(ToolCommandLine, WrongUseExitsWithTwoAndSaysWhy) {
     }
 }
 
+TEST(ToolCommandLine, WithoutADisplayTheWindowIsRefusedWithAReason) {
+    const auto result = runProcessWithout({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+                                          toolPath, {"--virtual-sensor"});
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.startsWith("No display to open the window on."))
+        << result.err.toStdString();
+}
+
 TEST(ToolCommandLine, ListsThePortMapWithEntriesSetByHand) {
     const auto result = runProcess(
         toolPath, {"--port", "COM3=/dev/ttyFAKE9", "--port", "com25=ttyX", "--list-ports"});

@@ -1,16 +1,13 @@
 #include "tool_process.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 
 namespace kv7000::testing {
+namespace {
 
-QStringList ProcessResult::lines() const {
-    return out.split('\n', Qt::SkipEmptyParts);
-}
-
-ProcessResult runProcess(const QString& program, const QStringList& arguments, const QString& input,
-                         int timeoutMs) {
-    QProcess process;
+ProcessResult run(QProcess& process, const QString& program, const QStringList& arguments,
+                  const QString& input, int timeoutMs) {
     process.start(program, arguments);
     ProcessResult result;
     if (!process.waitForStarted(timeoutMs)) {
@@ -28,6 +25,29 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments, c
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
+}
+
+} // namespace
+
+QStringList ProcessResult::lines() const {
+    return out.split('\n', Qt::SkipEmptyParts);
+}
+
+ProcessResult runProcess(const QString& program, const QStringList& arguments, const QString& input,
+                         int timeoutMs) {
+    QProcess process;
+    return run(process, program, arguments, input, timeoutMs);
+}
+
+ProcessResult runProcessWithout(const QStringList& variables, const QString& program,
+                                const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& variable : variables) {
+        environment.remove(variable);
+    }
+    process.setProcessEnvironment(environment);
+    return run(process, program, arguments, {}, 30000);
 }
 
 } // namespace kv7000::testing

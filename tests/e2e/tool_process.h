@@ -18,4 +18,8 @@ struct ProcessResult {
 ProcessResult runProcess(const QString& program, const QStringList& arguments,
                          const QString& input = {}, int timeoutMs = 30000);
 
+// The same with environment variables taken away.
+ProcessResult runProcessWithout(const QStringList& variables, const QString& program,
+                                const QStringList& arguments);
+
 } // namespace kv7000::testing
