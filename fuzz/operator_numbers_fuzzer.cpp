@@ -26,7 +26,7 @@ std::string_view trimBlanks(std::string_view text) {
 
 void checkConversions(double value) {
     const double down = numbers::roundDown(value);
-    REQUIRE(down == std::floor(down) && down <= value && value < down + 1.0);
+    REQUIRE(down == std::floor(down) && down <= value && (down == value || value < down + 1.0));
     const double nearest = numbers::roundHalfEven(value);
     REQUIRE(nearest == std::floor(nearest) && std::fabs(nearest - value) <= 0.5);
     if (std::fabs(nearest - value) == 0.5) {
