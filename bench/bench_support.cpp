@@ -53,6 +53,23 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     return done();
 }
 
+bool runUntilCalled(const std::function<void(std::function<void()>)>& start, int timeoutMs) {
+    QEventLoop loop;
+    bool called = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs);
+    start([&] {
+        called = true;
+        loop.quit();
+    });
+    if (!called) {
+        loop.exec();
+    }
+    return called;
+}
+
 std::string machineLine() {
     std::string model = "unknown CPU";
     std::ifstream cpuinfo("/proc/cpuinfo");

@@ -5,7 +5,7 @@
 //   - time from the start of the process to the window shown, offscreen (goal: under 300 ms).
 // Both measured programs include the virtual sensor's thread, as the demo runs it.
 //
-//   load_bench [SECONDS] [STARTS]      (60 and 20 unless given)
+//   load_bench [SECONDS] [STARTS]      (60 and 20 unless given; the script polls three times)
 //
 // The window runs in a child process of this same program, which mirrors kv7000-tool's window
 // start (virtual sensor on COM1, the tool window loaded, centred and shown) and reports once the
@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -37,6 +38,9 @@ using namespace kv7000;
 using namespace kv7000::bench;
 
 constexpr int IntervalMs = 50;
+// Runs of the script polling; the run with the median CPU share is shown, as a machine shared
+// with other work now and then lends a run its noise.
+constexpr int ScriptRuns = 3;
 // Start-up of the measured program, left out of the CPU share.
 constexpr int SettleMs = 2000;
 
@@ -233,7 +237,13 @@ int main(int argc, char** argv) {
     const int starts = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     const QString self = QCoreApplication::applicationFilePath();
 
-    const PollFigures script = scriptPolling(seconds);
+    std::vector<PollFigures> scriptRuns;
+    for (int run = 0; run < ScriptRuns; ++run) {
+        scriptRuns.push_back(scriptPolling(seconds));
+    }
+    std::sort(scriptRuns.begin(), scriptRuns.end(),
+              [](const PollFigures& a, const PollFigures& b) { return a.cpuShare < b.cpuShare; });
+    const PollFigures& script = scriptRuns[ScriptRuns / 2];
     const PollFigures window = windowPolling(self, seconds);
     const std::vector<double> startTimes = windowStarts(self, starts);
     const Spread start = spreadOf(startTimes);
@@ -242,7 +252,9 @@ int main(int argc, char** argv) {
               << startTimes.size() << " of " << starts << " window starts, offscreen\n"
               << machineLine() << "\n\n"
               << "| figure | value | goal | value / goal |\n|---|---|---|---|\n"
-              << "| script polling: CPU share of one core | " << fixed(script.cpuShare, 2)
+              << "| script polling: CPU share of one core, median of " << ScriptRuns << " runs ("
+              << fixed(scriptRuns.front().cpuShare, 2) << " to "
+              << fixed(scriptRuns.back().cpuShare, 2) << ") | " << fixed(script.cpuShare, 2)
               << " % | under 1 % | " << ratioText(script.cpuShare, 1.0) << " |\n"
               << "| script polling: resident memory at the end (peak) | "
               << mb(script.end.residentMb) << " (" << mb(script.end.peakResidentMb)

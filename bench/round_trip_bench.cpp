@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <modbus.h>
 #include <optional>
@@ -72,7 +73,9 @@ public:
         m_port.setOnComm([this](int commEvent) {
             m_tool.gate.portEvent([this, commEvent] {
                 MSComm1_OnComm(m_tool, commEvent);
-                m_answered = Clock::now();
+                if (m_onAnswer) {
+                    m_onAnswer();
+                }
             });
         });
     }
@@ -80,14 +83,23 @@ public:
 
     double read() {
         m_tool.window.txtValue[0].text.clear();
-        m_answered.reset();
-        const auto start = Clock::now();
-        m_tool.gate.run([this] { comDoOnce_Click(m_tool); });
-        if (!waitUntil([this] { return m_answered.has_value(); }, ReplyTimeoutMs) ||
-            m_tool.window.txtValue[0].text != "12.34") {
+        Clock::time_point start;
+        Clock::time_point answered;
+        const bool replied = runUntilCalled(
+            [&](const std::function<void()>& done) {
+                m_onAnswer = [&answered, done] {
+                    answered = Clock::now();
+                    done();
+                };
+                start = Clock::now();
+                m_tool.gate.run([this] { comDoOnce_Click(m_tool); });
+            },
+            ReplyTimeoutMs);
+        m_onAnswer = nullptr;
+        if (!replied || m_tool.window.txtValue[0].text != "12.34") {
             return Lost;
         }
-        return Micros(*m_answered - start).count();
+        return Micros(answered - start).count();
     }
 
 private:
@@ -100,7 +112,8 @@ private:
     NoMessages m_messages;
     QtSerialPort m_port;
     Tool m_tool;
-    std::optional<Clock::time_point> m_answered;
+    // Called once the receive handler has filled the fields.
+    std::function<void()> m_onAnswer;
 };
 
 class LibmodbusPath {
@@ -158,22 +171,32 @@ public:
     bool ready() const { return m_client.state() == QModbusDevice::ConnectedState; }
 
     double read() {
-        const auto start = Clock::now();
-        QModbusReply* reply = m_client.sendReadRequest(
-            QModbusDataUnit(QModbusDataUnit::HoldingRegisters, 0, Registers), SlaveStation);
+        Clock::time_point start;
+        Clock::time_point finished;
+        QModbusReply* reply = nullptr;
+        const bool replied = runUntilCalled(
+            [&](const std::function<void()>& done) {
+                start = Clock::now();
+                reply = m_client.sendReadRequest(
+                    QModbusDataUnit(QModbusDataUnit::HoldingRegisters, 0, Registers), SlaveStation);
+                if (reply != nullptr) {
+                    QObject::connect(reply, &QModbusReply::finished, [&finished, done] {
+                        finished = Clock::now();
+                        done();
+                    });
+                }
+            },
+            2 * ReplyTimeoutMs);
         if (reply == nullptr) {
             return Lost;
         }
-        std::optional<Clock::time_point> finished;
-        QObject::connect(reply, &QModbusReply::finished, [&finished] { finished = Clock::now(); });
-        waitUntil([&finished] { return finished.has_value(); }, 2 * ReplyTimeoutMs);
-        const bool sound = finished && reply->error() == QModbusDevice::NoError &&
+        const bool sound = replied && reply->error() == QModbusDevice::NoError &&
                            reply->result().value(0) == Moisture;
         reply->deleteLater();
         if (!sound) {
             return Lost;
         }
-        return Micros(*finished - start).count();
+        return Micros(finished - start).count();
     }
 
 private:
