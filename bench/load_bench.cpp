@@ -30,6 +30,7 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -89,10 +90,11 @@ struct PollFigures {
 // Lets a started process settle, then measures it over `seconds` of polling and ends it.
 PollFigures measurePolling(QProcess& process, int seconds) {
     PollFigures figures;
-    waitUntil([] { return false; }, SettleMs);
+    // Plain sleeps: a parent that woke often would lend the measured program its noise.
+    std::this_thread::sleep_for(std::chrono::milliseconds(SettleMs));
     const Usage start = usageOf(process.processId());
     const auto from = Clock::now();
-    waitUntil([] { return false; }, seconds * 1000);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
     figures.end = usageOf(process.processId());
     const double elapsed = std::chrono::duration<double>(Clock::now() - from).count();
     figures.cpuShare = 100.0 * (figures.end.cpuSeconds - start.cpuSeconds) / elapsed;
@@ -115,7 +117,9 @@ PollFigures scriptPolling(int seconds) {
                                std::to_string(SettleMs + seconds * 1000 + 500) +
                                "\nclick cmdStopOnce\nwait 300\nprint lblCounter\n"
                                "print lblErrCounter\n";
+    tool.waitForStarted();
     tool.write(script.c_str());
+    tool.waitForBytesWritten();
     tool.closeWriteChannel();
     return measurePolling(tool, seconds);
 }
