@@ -1,4 +1,5 @@
 #include "commands/address_commands.h"
+#include "sent_request.h"
 #include "serial/port_handlers.h"
 #include "tool_fixture.h"
 #include "tool_snapshot.h"
@@ -51,15 +52,7 @@ TEST_P(AddressChangeSends, TheFrameOnTheWireAndInTheWindow) {
     const ChangeCase& c = GetParam();
     testing::leaveEarlierRead(tool);
     changeAddress(c.present, c.target);
-    EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(port.written, Frames{bytesOf(c.frame)});
-    EXPECT_EQ(tool.window.txtCommand.text, c.frame + " ");
-    EXPECT_EQ(tool.state.CmdText, c.frame + " ");
-    EXPECT_EQ(tool.state.CmdKind, cmd_kind::AddressChange);
-    EXPECT_EQ(tool.state.ReplyLength, 6);
-    EXPECT_EQ(port.RThreshold(), 6);
-    EXPECT_EQ(tool.window.txtState.text, "");
-    EXPECT_EQ(tool.window.indicator.top(), IndicatorImage::imgConnected);
+    testing::expectSent(tool, port, messages, c.frame, {cmd_kind::AddressChange, 6, 6});
 }
 
 const ChangeCase changeCases[] = {
@@ -137,15 +130,7 @@ TEST_F(AddressCommands, ReadAsksStation250ForOneRegisterAndAwaitsSixBytes) {
     cmdReadAdd_Click(tool);
     EXPECT_EQ(port.operations, (Ops{"InBufferCount=0", "InputLen=0", "InputMode=1", "RThreshold=0",
                                     "RThreshold=6", std::string("Output=") + AddressRead + " "}));
-    EXPECT_EQ(port.written, Frames{bytesOf(AddressRead)});
-    EXPECT_EQ(tool.window.txtCommand.text, std::string(AddressRead) + " ");
-    EXPECT_EQ(tool.state.CmdText, std::string(AddressRead) + " ");
-    EXPECT_EQ(tool.state.CmdKind, cmd_kind::AddressReadOrWrite);
-    EXPECT_EQ(tool.state.ReplyLength, 7);
-    EXPECT_EQ(port.RThreshold(), 6);
-    EXPECT_EQ(tool.window.txtState.text, "");
-    EXPECT_EQ(tool.window.indicator.top(), IndicatorImage::imgConnected);
-    EXPECT_TRUE(messages.shown.empty());
+    testing::expectSent(tool, port, messages, AddressRead, {cmd_kind::AddressReadOrWrite, 7, 6});
 }
 
 TEST_F(AddressCommands, ReadIgnoresTheAddressFields) {

@@ -1,4 +1,5 @@
 #include "commands/parameter_write.h"
+#include "sent_request.h"
 #include "serial/port_handlers.h"
 #include "tool_fixture.h"
 #include "tool_snapshot.h"
@@ -12,7 +13,6 @@ namespace kv7000 {
 namespace {
 
 using Ops = std::vector<std::string>;
-using Frames = std::vector<std::vector<std::uint8_t>>;
 using testing::bytesOf;
 using testing::plainMessage;
 
@@ -50,15 +50,7 @@ TEST_P(ParameterWriteSends, TheFrameOnTheWireAndInTheWindow) {
     const SentCase& c = GetParam();
     testing::leaveEarlierRead(tool);
     press(c.index, c.text);
-    EXPECT_TRUE(messages.shown.empty());
-    EXPECT_EQ(port.written, Frames{bytesOf(c.frame)});
-    EXPECT_EQ(tool.window.txtCommand.text, c.frame + " ");
-    EXPECT_EQ(tool.state.CmdText, c.frame + " ");
-    EXPECT_EQ(tool.state.CmdKind, cmd_kind::AddressReadOrWrite);
-    EXPECT_EQ(tool.state.ReplyLength, 6);
-    EXPECT_EQ(port.RThreshold(), 6);
-    EXPECT_EQ(tool.window.txtState.text, "");
-    EXPECT_EQ(tool.window.indicator.top(), IndicatorImage::imgConnected);
+    testing::expectSent(tool, port, messages, c.frame, {cmd_kind::AddressReadOrWrite, 6, 6});
 }
 
 const SentCase sentCases[] = {
