@@ -36,23 +36,6 @@ std::string ratioText(double numerator, double denominator) {
     return denominator > 0.0 ? fixed(numerator / denominator, 2) : "-";
 }
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
-    if (done()) {
-        return true;
-    }
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done()) {
-            loop.quit();
-        }
-    });
-    check.start(1);
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
-
 bool runUntilCalled(const std::function<void(std::function<void()>)>& start, int timeoutMs) {
     QEventLoop loop;
     bool called = false;

@@ -23,10 +23,6 @@ std::string ratioText(double numerator, double denominator);
 // A number with the given decimals.
 std::string fixed(double value, int decimals);
 
-// Runs the event loop until `done` holds or `timeoutMs` passed; whether it held. It checks
-// `done` every millisecond, so it suits waits that are not timed.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs);
-
 // Runs the event loop until `start` has called the function it is given, or `timeoutMs` passed;
 // whether it was called. Nothing else runs on the loop meanwhile, so a timed wait costs only
 // the events it waits for.

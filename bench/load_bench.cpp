@@ -11,12 +11,12 @@
 // start (virtual sensor on COM1, the tool window loaded, centred and shown) and reports once the
 // window has painted itself.
 
-#include "app/tool_window.h"
-#include "app/virtual_sensor.h"
 #include "bench_support.h"
-#include "serial/port_map.h"
-#include "serial/qt_serial_port.h"
-#include "shell/main_window.h"
+#include "qt/main_window.h"
+#include "qt/port_map.h"
+#include "qt/qt_serial_port.h"
+#include "qt/tool_window.h"
+#include "qt/virtual_sensor.h"
 
 #include <QApplication>
 #include <QProcess>

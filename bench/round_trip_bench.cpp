@@ -10,12 +10,14 @@
 // tool/Qt SerialBus.
 
 #include "bench_support.h"
-#include "commands/reading.h"
-#include "replies/receive_handler.h"
-#include "serial/qt_serial_port.h"
-#include "shell/message_outlet.h"
-#include "shell/startup.h"
-#include "shell/tool.h"
+#include "form/message_outlet.h"
+#include "form/tool.h"
+#include "handlers/reading.h"
+#include "handlers/receive_handler.h"
+#include "handlers/startup.h"
+#include "handlers/wiring.h"
+#include "qt/qt_serial_port.h"
+#include "wait_for.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -69,7 +71,9 @@ public:
     explicit ToolPath(const QString& device)
         : m_port(portMap(device))
         , m_tool(m_port, m_messages) {
-        m_tool.gate.run([this] { Form_Load(m_tool); });
+        connectHandlers(m_tool);
+        load(m_tool);
+        // The answer is awaited right after the receive handler, so the port event is joined here.
         m_port.setOnComm([this](int commEvent) {
             m_tool.gate.portEvent([this, commEvent] {
                 MSComm1_OnComm(m_tool, commEvent);
@@ -165,7 +169,8 @@ public:
         m_client.setTimeout(ReplyTimeoutMs);
         m_client.setNumberOfRetries(0);
         m_client.connectDevice();
-        waitUntil([this] { return m_client.state() == QModbusDevice::ConnectedState; }, 2000);
+        testing::waitFor([this] { return m_client.state() == QModbusDevice::ConnectedState; },
+                         2000);
     }
     ~QtSerialBusPath() { m_client.disconnectDevice(); }
     bool ready() const { return m_client.state() == QModbusDevice::ConnectedState; }
@@ -244,7 +249,7 @@ public:
         m_masterEnd = m_dir.filePath(QStringLiteral("master"));
         m_socat.start(socat,
                       {"pty,raw,echo=0,link=" + slaveEnd, "pty,raw,echo=0,link=" + m_masterEnd});
-        if (!waitUntil(
+        if (!testing::waitFor(
                 [&] { return QFileInfo::exists(slaveEnd) && QFileInfo::exists(m_masterEnd); },
                 5000)) {
             std::cerr << "socat made no pty pair" << std::endl;
@@ -252,7 +257,7 @@ public:
         }
         m_slave.start(slaveProgram, {slaveEnd, QString::number(Baud), "1234", "3300", "10000",
                                      "500", "10", "10", "0", "750"});
-        if (!waitUntil([&] { return m_slave.canReadLine(); }, 5000) ||
+        if (!testing::waitFor([&] { return m_slave.canReadLine(); }, 5000) ||
             m_slave.readLine().trimmed() != "ready") {
             std::cerr << "the libmodbus slave did not start: "
                       << m_slave.readAllStandardError().toStdString() << std::endl;

@@ -3,12 +3,11 @@
 // a crash: a write or address command always in exactly one of them, a read in at most one (its
 // counter guard may end it silently).
 
-#include "commands/reading.h"
 #include "fuzz_tool.h"
-#include "modbus/crc16.h"
-#include "shell/control_names.h"
-#include "shell/event_map.h"
-#include "shell/startup.h"
+#include "handlers/reading.h"
+#include "handlers/startup.h"
+#include "handlers/wiring.h"
+#include "protocol/crc16.h"
 
 #include <cstdint>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -43,13 +42,14 @@ bool isWriteOrAddressCommand(std::string_view button) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::vector<std::string> fields = textFieldNames();
-    static const std::vector<std::string_view> buttons = buttonNames();
+    static const std::vector<std::string_view> fields = wireNames(WireKind::TextField);
+    static const std::vector<std::string_view> buttons = wireNames(WireKind::Button);
 
     FuzzedDataProvider input(data, size);
-    FuzzPort port;
+    testing::FakeSerialPort port;
     CountingOutlet messages;
     Tool tool(port, messages);
+    connectHandlers(tool);
     Form_Load(tool);
     for (const auto& name : fields) {
         if (input.ConsumeBool()) {
@@ -67,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int shownBefore = messages.shown;
         const std::size_t sentBefore = port.written.size();
         if (tick) {
-            tool.gate.tick([&tool] { Timer2_Timer(tool); });
+            tick(tool);
         } else {
-            tool.gate.run([&tool, button] { (*findButtonHandler(button))(tool); });
+            click(tool, button);
         }
         const int shown = messages.shown - shownBefore;
         const std::size_t sent = port.written.size() - sentBefore;

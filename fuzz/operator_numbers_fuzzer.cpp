@@ -3,7 +3,7 @@
 // their promises for every value.
 
 #include "fuzz_tool.h"
-#include "shell/operator_numbers.h"
+#include "input/operator_numbers.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // and any receive counter: it must neither crash nor read past what it was given.
 
 #include "fuzz_tool.h"
-#include "replies/receive_handler.h"
-#include "shell/startup.h"
+#include "handlers/receive_handler.h"
+#include "handlers/startup.h"
 
 #include <cstdint>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -22,9 +22,10 @@ constexpr std::size_t MostStartTextBytes = 64;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    FuzzPort port;
+    testing::FakeSerialPort port;
     CountingOutlet messages;
     Tool tool(port, messages);
+    connectHandlers(tool);
     Form_Load(tool);
 
     tool.state.CmdKind = input.ConsumeIntegral<std::int16_t>();
@@ -34,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int commEvent =
         receiveEvent ? comm_event::Receive : input.ConsumeIntegral<std::uint16_t>() | 0x10000;
     tool.window.txtStartID.text = input.ConsumeRandomLengthString(MostStartTextBytes);
-    port.waiting = input.ConsumeRemainingBytes<std::uint8_t>();
-    const std::size_t received = port.waiting.size();
+    const auto bytes = input.ConsumeRemainingBytes<std::uint8_t>();
+    port.fill(bytes);
+    const std::size_t received = bytes.size();
     const std::int32_t countBefore = tool.state.RecvCount;
 
     MSComm1_OnComm(tool, commEvent);
@@ -49,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (receiveEvent) {
         // Every byte taken is shown as a blank and two hex digits.
         REQUIRE(tool.window.txtState.text.size() == 3 * received);
-        REQUIRE(port.waiting.empty());
+        REQUIRE(port.receiveBuffer().empty());
         REQUIRE(tool.window.indicator.top() == IndicatorImage::imgConnected);
     }
     return 0;

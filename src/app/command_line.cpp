@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
-#include "serial/port_map.h"
+#include "input/port_numbering.h"
+#include "qt/port_map.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,7 +19,7 @@ std::optional<std::pair<int, QString>> portEntry(const QString& text) {
         return std::nullopt;
     }
     const int number = match.captured(1).toInt();
-    if (number < 1 || number > PortMap::PortCount) {
+    if (number < 1 || number > PortCount) {
         return std::nullopt;
     }
     return std::pair{number, match.captured(2)};
@@ -79,7 +80,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         if (!entry) {
             result.output =
                 QStringLiteral("--port needs COMn=DEVICE with n from 1 to %1, not '%2'\n")
-                    .arg(PortMap::PortCount)
+                    .arg(PortCount)
                     .arg(value);
             result.exitCode = 2;
             return result;

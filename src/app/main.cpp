@@ -1,13 +1,13 @@
 #include "app/command_line.h"
-#include "app/operator_script.h"
-#include "app/qt_script_host.h"
-#include "app/timer2_driver.h"
-#include "app/tool_window.h"
-#include "app/virtual_sensor.h"
-#include "serial/port_map.h"
-#include "serial/qt_serial_port.h"
-#include "shell/startup.h"
-#include "shell/tool.h"
+#include "form/tool.h"
+#include "handlers/wiring.h"
+#include "qt/port_map.h"
+#include "qt/qt_script_host.h"
+#include "qt/qt_serial_port.h"
+#include "qt/timer2_driver.h"
+#include "qt/tool_window.h"
+#include "qt/virtual_sensor.h"
+#include "script/operator_script.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -42,9 +42,10 @@ int runScript(const QString& path, QtSerialPort& port) {
     }
     PrintingOutlet messages(std::cout);
     Tool tool(port, messages);
+    connectHandlers(tool);
     Timer2Driver timer(tool);
     tool.gate.setAfterHandlers([&timer] { timer.sync(); });
-    tool.gate.run([&tool] { Form_Load(tool); });
+    load(tool);
     QtScriptHost host(port);
     return runOperatorScript(*script, tool, host, std::cout, std::cerr);
 }

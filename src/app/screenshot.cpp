@@ -1,10 +1,10 @@
 // Makes the picture of the window for the README: the window on a virtual sensor after one read.
 // Usage: kv7000-screenshot OUTPUT.png
 
-#include "app/tool_window.h"
-#include "app/virtual_sensor.h"
-#include "serial/port_map.h"
-#include "serial/qt_serial_port.h"
+#include "qt/port_map.h"
+#include "qt/qt_serial_port.h"
+#include "qt/tool_window.h"
+#include "qt/virtual_sensor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,7 @@
-#include "commands/reading.h"
+#include "handlers/reading.h"
+#include "handlers/startup.h"
+#include "handlers/wiring.h"
 #include "live_tool.h"
-#include "shell/startup.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -45,7 +46,8 @@ protected:
         map.setDevice(1, toolEnd);
         port = std::make_unique<QtSerialPort>(map);
         tool = std::make_unique<Tool>(*port, messages);
-        tool->gate.run([this] { Form_Load(*tool); });
+        connectHandlers(*tool);
+        load(*tool);
         ASSERT_TRUE(port->PortOpen());
     }
 

@@ -3,8 +3,8 @@
 // what it is sent. The receive handler empties the port's buffer after each take, so bytes that
 // arrive in between are dropped, as the serial control drops them; the flood is not taken whole.
 
+#include "handlers/receive_handler.h"
 #include "live_tool.h"
-#include "replies/receive_handler.h"
 
 #include <QTimer>
 #include <fstream>

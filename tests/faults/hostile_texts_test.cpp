@@ -1,11 +1,10 @@
 // Hostile operator texts in every field a handler reads, on the recording fake port: each action
 // ends in its message or in a sound request frame, never in both and never in a crash.
 
-#include "commands/reading.h"
-#include "modbus/crc16.h"
-#include "replies/receive_handler.h"
-#include "shell/control_names.h"
-#include "shell/event_map.h"
+#include "handlers/reading.h"
+#include "handlers/receive_handler.h"
+#include "handlers/wiring.h"
+#include "protocol/crc16.h"
 #include "tool_fixture.h"
 
 #include <gtest/gtest.h>
@@ -112,11 +111,9 @@ class HostileTexts : public StartedToolFixture {
 protected:
     void act(const std::string& action) {
         if (action == "Timer2") {
-            tool.gate.tick([this] { Timer2_Timer(tool); });
+            tick(tool);
         } else {
-            const ButtonHandler* handler = findButtonHandler(action);
-            ASSERT_NE(handler, nullptr) << action;
-            tool.gate.run([this, handler] { (*handler)(tool); });
+            ASSERT_TRUE(click(tool, action)) << action;
         }
     }
 };

@@ -2,10 +2,10 @@
 // and that the binder shows the model and takes the operator's edits. No device is opened: COM1
 // stands for a device that does not exist.
 
-#include "app/tool_window.h"
 #include "box_closer.h"
-#include "serial/port_map.h"
-#include "serial/qt_serial_port.h"
+#include "qt/port_map.h"
+#include "qt/qt_serial_port.h"
+#include "qt/tool_window.h"
 #include "window_texts.h"
 
 #include <QApplication>

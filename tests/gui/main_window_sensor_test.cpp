@@ -1,11 +1,11 @@
 // The main window reading a virtual sensor on a pty, clicked as the operator clicks it.
 
-#include "app/tool_window.h"
 #include "box_closer.h"
+#include "form/message_outlet.h"
+#include "qt/port_map.h"
+#include "qt/qt_serial_port.h"
+#include "qt/tool_window.h"
 #include "sensor/pty_sensor.h"
-#include "serial/port_map.h"
-#include "serial/qt_serial_port.h"
-#include "shell/message_outlet.h"
 #include "window_texts.h"
 
 #include <QApplication>

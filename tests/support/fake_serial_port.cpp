@@ -1,7 +1,7 @@
 #include "fake_serial_port.h"
 
-#include "modbus/hex_text.h"
-#include "serial/line_settings.h"
+#include "input/line_settings.h"
+#include "protocol/hex_text.h"
 
 #include <utility>
 
@@ -96,6 +96,10 @@ void FakeSerialPort::deliver(const std::vector<std::uint8_t>& bytes) {
     if (m_rThreshold > 0 && m_receiveBuffer.size() >= static_cast<std::size_t>(m_rThreshold)) {
         raiseEvent(comm_event::Receive);
     }
+}
+
+void FakeSerialPort::fill(const std::vector<std::uint8_t>& bytes) {
+    m_receiveBuffer.insert(m_receiveBuffer.end(), bytes.begin(), bytes.end());
 }
 
 void FakeSerialPort::raiseEvent(int commEvent) {

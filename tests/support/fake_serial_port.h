@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/serial_port.h"
+#include "form/serial_port.h"
 
 #include <set>
 #include <string>
@@ -29,6 +29,8 @@ public:
 
     // Bytes arriving on the line; raises a receive event when the open port's threshold is met.
     void deliver(const std::vector<std::uint8_t>& bytes);
+    // Bytes waiting in the receive buffer, with no event raised.
+    void fill(const std::vector<std::uint8_t>& bytes);
     // Raises OnComm with the given reason.
     void raiseEvent(int commEvent);
 

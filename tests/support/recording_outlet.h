@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/message_outlet.h"
+#include "form/message_outlet.h"
 
 #include <functional>
 #include <vector>

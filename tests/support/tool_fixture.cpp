@@ -1,6 +1,6 @@
 #include "tool_fixture.h"
 
-#include "shell/startup.h"
+#include "handlers/startup.h"
 
 #include <sstream>
 

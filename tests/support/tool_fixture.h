@@ -1,8 +1,9 @@
 #pragma once
 
 #include "fake_serial_port.h"
+#include "form/tool.h"
+#include "handlers/wiring.h"
 #include "recording_outlet.h"
-#include "shell/tool.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@ namespace kv7000::testing {
 // A tool on the recording fake port and message outlet, before start-up.
 class ToolFixture : public ::testing::Test {
 protected:
+    ToolFixture() { connectHandlers(tool); }
+
     FakeSerialPort port;
     RecordingOutlet messages;
     Tool tool{port, messages};

@@ -1,0 +1,98 @@
+#include "handlers/parameter_write.h"
+
+#include "form/tool.h"
+#include "handlers/send_request.h"
+#include "input/operator_numbers.h"
+#include "protocol/request_frame.h"
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace kv7000 {
+namespace {
+
+constexpr char NotANumber[] = "你输入的值有误，请输入0-9的数据，不能含字母！";
+constexpr char NoRegisterForm[] = "你输入的值有误，换算后超出0到65535的范围!";
+
+constexpr float NoBound = std::numeric_limits<float>::infinity();
+
+// One settings register: the accepted range of the typed value, the message that rejects a
+// value outside it (none where every value is accepted), and the factor to the register's units.
+struct Setting {
+    float lowest;
+    float highest;
+    const char* rangeMessage;
+    float scale;
+};
+
+// By the index of the set button; the button writes the value field two rows further down.
+constexpr std::array<Setting, SettingButtons> Settings{{
+    {-NoBound, 6.0F, "你输入的值有误，正确的值范围为0到6!", 10000.0F},     // range coefficient
+    {-NoBound, 10.0F, "你输入的值有误，正确的值范围为0到10!", 100.0F},     // moisture offset
+    {-NoBound, 65000.0F, "你输入的值有误，正确的值范围为0到65000!", 1.0F}, // sleep time
+    {1.0F, 65000.0F, "你输入的值有误，正确的值范围为1到65000!", 1.0F},     // wake time
+    {-NoBound, NoBound, "", 1.0F},                                         // mode
+    {-NoBound, NoBound, "", 1.0F},                                         // D/A output minimum
+}};
+constexpr int FirstSettingField = 2; // txtValue(0) and (1) are measured values
+
+// Negative values travel in 16-bit two's-complement form.
+constexpr float WrapOffset = 65536.0F;
+constexpr double HighestRegisterValue = 65535.0;
+
+constexpr std::int16_t WriteReplyLength = 6;
+
+// The register form of a checked value: scaled, wrapped when negative, rounded half to even.
+// Every step is kept as a 32-bit float (an offset of 9.995 is sent as 1000, not 999). A value
+// with no 16-bit form (after the wrap, a rounded result below 0 or above 65535) gives nothing.
+std::optional<std::uint16_t> registerForm(float value, float scale) {
+    float working = value * scale;
+    if (working < 0.0F) {
+        working += WrapOffset;
+    }
+    const double rounded = numbers::roundHalfEven(working);
+    if (!(rounded >= 0.0 && rounded <= HighestRegisterValue)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint16_t>(rounded);
+}
+
+} // namespace
+
+void cmdSet_Click(Tool& tool, std::int16_t index) {
+    // Only cmdSet(0) to cmdSet(5) exist.
+    if (index < 0 || static_cast<std::size_t>(index) >= Settings.size()) {
+        return;
+    }
+    const Setting& setting = Settings[static_cast<std::size_t>(index)];
+    const auto& field = tool.window.txtValue[static_cast<std::size_t>(index + FirstSettingField)];
+
+    const auto typed = numbers::parse(field.text);
+    if (!typed) {
+        tool.MsgBox(NotANumber);
+        return;
+    }
+    const auto value = numbers::toFloat32(*typed);
+    if (!value) {
+        tool.MsgBox(NoRegisterForm);
+        return;
+    }
+    if (*value < setting.lowest || *value > setting.highest) {
+        tool.MsgBox(setting.rangeMessage);
+        return;
+    }
+    const auto registerValue = registerForm(*value, setting.scale);
+    if (!registerValue) {
+        tool.MsgBox(NoRegisterForm);
+        return;
+    }
+
+    sendRequest(tool, parameterWriteRequest(index, *registerValue),
+                {.cmdKind = cmd_kind::AddressReadOrWrite,
+                 .replyLength = WriteReplyLength,
+                 .receiveThreshold = WriteReplyLength});
+}
+
+} // namespace kv7000

@@ -1,0 +1,103 @@
+#include "handlers/receive_handler.h"
+
+#include "form/tool.h"
+#include "handlers/register_decoding.h"
+#include "input/operator_numbers.h"
+#include "protocol/hex_text.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace kv7000 {
+namespace {
+
+// Reply bytes read under the address codes.
+constexpr std::size_t AddressChangeReplyAddress = 3; // q 06 01 q: the new address
+constexpr std::size_t AddressReadReplyAddress = 0;   // the sensor answers from its own address
+
+// A register reply: 0 station | 1 function | 2 byte count N | 3 .. N + 2 registers, high byte
+// first | CRC. Neither CRC, station nor function is checked.
+constexpr std::size_t ByteCountIndex = 2;
+constexpr std::size_t FirstRegisterIndex = 3;
+constexpr std::size_t RegisterSize = 2;
+
+// The field of the reply's first register, from the start field as it reads when the reply comes:
+// a start of 0 gives field 0, any other whole start s gives (s - 1) * 2, so 1 gives field 0 too.
+// A start that is not a number counts as 0. A double, so that no start can overflow.
+double firstRegisterField(const std::string& startText) {
+    const double start = numbers::roundDown(numbers::parse(startText).value_or(0.0));
+    return start == 0.0 ? 0.0 : (start - 1.0) * 2.0;
+}
+
+// Writes each register whose two bytes were taken into the field of its position plus the
+// offset, and colours the field at its position black. A take cut short leaves the fields of
+// the missing registers as they were.
+void showRegisters(Tool& tool, const std::vector<std::uint8_t>& take) {
+    if (take.size() <= ByteCountIndex) {
+        return;
+    }
+    const double offset = firstRegisterField(tool.window.txtStartID.text);
+    const std::size_t announced = take[ByteCountIndex] / RegisterSize;
+    auto& fields = tool.window.txtValue;
+    for (std::size_t k = 0; k < announced; ++k) {
+        const std::size_t high = FirstRegisterIndex + RegisterSize * k;
+        if (high + 1 >= take.size()) {
+            return;
+        }
+        const auto raw = static_cast<std::uint16_t>(take[high] * 256 + take[high + 1]);
+        const double field = static_cast<double>(k) + offset;
+        if (field >= 0.0 && field < static_cast<double>(ShownValueFields)) {
+            if (const auto text = registerValueText(static_cast<std::size_t>(field), raw)) {
+                fields[static_cast<std::size_t>(field)].text = *text;
+            }
+        }
+        if (k < fields.size()) {
+            fields[k].textColour = Black;
+        }
+    }
+}
+
+void showAddress(Tool& tool, const std::vector<std::uint8_t>& take, std::size_t index) {
+    if (index >= take.size()) {
+        return;
+    }
+    const std::string address = std::to_string(take[index]);
+    tool.window.txtSetID[0].text = address;
+    tool.window.txtStationID.text = address;
+}
+
+} // namespace
+
+void MSComm1_OnComm(Tool& tool, int commEvent) {
+    auto& state = tool.state;
+    if (state.RecvCount < std::numeric_limits<std::int32_t>::max()) {
+        ++state.RecvCount;
+    }
+    tool.window.lblErrCounter.caption = std::to_string(state.RecvCount);
+    if (commEvent != comm_event::Receive) {
+        return;
+    }
+
+    const std::vector<std::uint8_t> take = tool.MSComm1.Input();
+    tool.MSComm1.setInBufferCount(0);
+    tool.window.txtState.text = receiveDump(take);
+
+    switch (state.CmdKind) {
+    case cmd_kind::RegisterRead:
+        showRegisters(tool, take);
+        break;
+    case cmd_kind::AddressChange:
+        showAddress(tool, take, AddressChangeReplyAddress);
+        break;
+    case cmd_kind::AddressReadOrWrite:
+        showAddress(tool, take, AddressReadReplyAddress);
+        break;
+    default:
+        break;
+    }
+    tool.window.indicator.raise(IndicatorImage::imgConnected);
+}
+
+} // namespace kv7000

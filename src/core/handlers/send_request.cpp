@@ -1,0 +1,43 @@
+#include "handlers/send_request.h"
+
+#include "form/tool.h"
+#include "protocol/hex_text.h"
+
+namespace kv7000 {
+namespace {
+
+constexpr int EmptyBuffer = 0;
+constexpr int TakeAllWaiting = 0;
+constexpr int ByteArrayInput = 1;
+constexpr int NoReceiveEvents = 0;
+
+} // namespace
+
+void sendRequest(Tool& tool, RequestFrame frame, const AwaitedReply& reply) {
+    auto& state = tool.state;
+    auto& port = tool.MSComm1;
+    state.CmdKind = reply.cmdKind;
+    tool.window.txtState.text.clear();
+
+    // Whatever arrived late for an earlier request must not pass for this one's reply, and no
+    // receive event may come before the request is out.
+    port.setInBufferCount(EmptyBuffer);
+    port.setInputLen(TakeAllWaiting);
+    port.setInputMode(ByteArrayInput);
+    port.setRThreshold(NoReceiveEvents);
+
+    state.keepCrc(closeFrame(frame));
+    state.ReplyLength = reply.replyLength;
+    state.CmdText = frameText(frame);
+    port.setRThreshold(reply.receiveThreshold);
+    tool.window.txtCommand.text = state.CmdText;
+
+    if (port.PortOpen()) {
+        tool.window.indicator.raise(IndicatorImage::imgConnected);
+        port.Output(frame);
+    } else {
+        tool.window.indicator.raise(IndicatorImage::imgNotConnected);
+    }
+}
+
+} // namespace kv7000

@@ -1,0 +1,240 @@
+#include "script/operator_script.h"
+
+#include "form/tool.h"
+#include "handlers/wiring.h"
+
+#include <charconv>
+#include <istream>
+#include <ostream>
+
+namespace kv7000 {
+namespace {
+
+// The longest wait a line may ask for: one day.
+constexpr int MaxWaitMilliseconds = 24 * 60 * 60 * 1000;
+
+std::string_view trimLeft(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    return first == std::string_view::npos ? std::string_view{} : text.substr(first);
+}
+
+std::string_view trim(std::string_view text) {
+    text = trimLeft(text);
+    const auto last = text.find_last_not_of(" \t\r");
+    return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+// Splits off the first word; the rest keeps its blanks after the single separating blank.
+std::pair<std::string_view, std::string_view> splitWord(std::string_view text) {
+    const auto blank = text.find_first_of(" \t");
+    if (blank == std::string_view::npos) {
+        return {text, {}};
+    }
+    return {text.substr(0, blank), text.substr(blank + 1)};
+}
+
+const char* flag(bool value) {
+    return value ? "true" : "false";
+}
+
+const char* imageName(IndicatorImage image) {
+    switch (image) {
+    case IndicatorImage::imgConnected:
+        return "imgConnected";
+    case IndicatorImage::ImgYellow:
+        return "ImgYellow";
+    case IndicatorImage::imgNotConnected:
+        break;
+    }
+    return "imgNotConnected";
+}
+
+std::optional<std::string> stateValue(const ToolState& state, std::string_view name) {
+    if (name == "CommNum") {
+        return std::to_string(state.CommNum);
+    }
+    if (name == "CommRate") {
+        return std::to_string(state.CommRate);
+    }
+    if (name == "HiByte") {
+        return std::to_string(state.HiByte);
+    }
+    if (name == "LoByte") {
+        return std::to_string(state.LoByte);
+    }
+    if (name == "CmdKind") {
+        return std::to_string(state.CmdKind);
+    }
+    if (name == "ReplyLength") {
+        return std::to_string(state.ReplyLength);
+    }
+    if (name == "CmdText") {
+        return state.CmdText;
+    }
+    if (name == "RecvCount") {
+        return std::to_string(state.RecvCount);
+    }
+    if (name == "CommReady") {
+        return flag(state.CommReady);
+    }
+    return std::nullopt;
+}
+
+class ScriptRun {
+public:
+    ScriptRun(Tool& tool, ScriptHost& host, std::ostream& out)
+        : m_tool(tool)
+        , m_host(host)
+        , m_out(out) {}
+
+    // Runs one line; the reason it cannot, or nothing.
+    std::optional<std::string> runLine(std::string_view line);
+
+private:
+    std::optional<std::string> type(std::string_view rest);
+    std::optional<std::string> choose(std::string_view rest);
+    std::optional<std::string> click(std::string_view rest);
+    std::optional<std::string> wait(std::string_view rest);
+    std::optional<std::string> print(std::string_view rest);
+    std::optional<std::string> valueOf(std::string_view name);
+
+    Tool& m_tool;
+    ScriptHost& m_host;
+    std::ostream& m_out;
+};
+
+std::optional<std::string> ScriptRun::runLine(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    const auto content = trimLeft(line);
+    if (content.empty() || content.front() == '#') {
+        return std::nullopt;
+    }
+    const auto [action, rest] = splitWord(content);
+    if (action == "type") {
+        return type(rest);
+    }
+    if (action == "choose") {
+        return choose(rest);
+    }
+    if (action == "click") {
+        return click(rest);
+    }
+    if (action == "wait") {
+        return wait(rest);
+    }
+    if (action == "print") {
+        return print(rest);
+    }
+    return "unknown action '" + std::string(action) + "'";
+}
+
+std::optional<std::string> ScriptRun::type(std::string_view rest) {
+    const auto [control, text] = splitWord(rest);
+    if (control.empty()) {
+        return std::string("type needs a text field");
+    }
+    TextField* field = findTextField(m_tool.window, control);
+    if (field == nullptr) {
+        return "no text field '" + std::string(control) + "'";
+    }
+    field->text = std::string(text);
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRun::choose(std::string_view rest) {
+    const auto [control, wanted] = splitWord(trim(rest));
+    if (control != "Combo1" && control != "Combo2") {
+        return std::string("choose works on Combo1 or Combo2");
+    }
+    ListControl* list = findList(m_tool.window, control);
+    const auto& entries = list->entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i] == trim(wanted)) {
+            m_tool.gate.run([list, i] { list->setSelectedIndex(static_cast<int>(i)); });
+            return std::nullopt;
+        }
+    }
+    return std::string(control) + " has no entry '" + std::string(trim(wanted)) + "'";
+}
+
+std::optional<std::string> ScriptRun::click(std::string_view rest) {
+    const auto control = trim(rest);
+    if (!kv7000::click(m_tool, control)) {
+        return "no button '" + std::string(control) + "'";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRun::wait(std::string_view rest) {
+    const auto text = trim(rest);
+    int milliseconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
+        milliseconds < 0 || milliseconds > MaxWaitMilliseconds) {
+        return "wait needs milliseconds from 0 to " + std::to_string(MaxWaitMilliseconds);
+    }
+    m_host.wait(milliseconds);
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRun::print(std::string_view rest) {
+    const auto name = trim(rest);
+    const auto value = valueOf(name);
+    if (!value) {
+        return "nothing to print by the name '" + std::string(name) + "'";
+    }
+    m_out << name << '=' << *value << std::endl;
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRun::valueOf(std::string_view name) {
+    auto& window = m_tool.window;
+    if (const TextField* field = findTextField(window, name)) {
+        return field->text;
+    }
+    if (const Label* label = findLabel(window, name)) {
+        return label->caption;
+    }
+    if (const ListControl* list = findList(window, name)) {
+        return list->text();
+    }
+    if (name == "indicator") {
+        return imageName(window.indicator.top());
+    }
+    if (name == "Timer2") {
+        return std::to_string(window.Timer2.interval) + "," + flag(window.Timer2.enabled);
+    }
+    if (name == "PortOpen") {
+        return flag(m_tool.MSComm1.PortOpen());
+    }
+    if (name == "RThreshold") {
+        return std::to_string(m_host.receiveThreshold());
+    }
+    return stateValue(m_tool.state, name);
+}
+
+} // namespace
+
+void PrintingOutlet::show(const Message& message) {
+    m_out << "message: " << message.text << " | title: " << message.title
+          << " | icon: " << (message.icon == MessageIcon::Warning ? "warning" : "none")
+          << std::endl;
+}
+
+int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::ostream& out,
+                      std::ostream& err) {
+    ScriptRun run(tool, host, out);
+    std::string line;
+    for (int number = 1; std::getline(script, line); ++number) {
+        if (const auto reason = run.runLine(line)) {
+            out.flush();
+            err << "script:" << number << ": " << *reason << std::endl;
+            return 2;
+        }
+    }
+    return 0;
+}
+
+} // namespace kv7000

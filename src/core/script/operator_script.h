@@ -1,0 +1,41 @@
+#pragma once
+
+#include "form/message_outlet.h"
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kv7000 {
+
+class Tool;
+
+// What a script needs of the program around the window model.
+class ScriptHost {
+public:
+    virtual ~ScriptHost() = default;
+    // Runs the event loop for `milliseconds`: timer ticks and port events happen only here.
+    virtual void wait(int milliseconds) = 0;
+    // The receive threshold the port holds now.
+    virtual int receiveThreshold() const = 0;
+};
+
+// Prints every message box as one line and acknowledges it at once.
+class PrintingOutlet : public MessageOutlet {
+public:
+    explicit PrintingOutlet(std::ostream& out)
+        : m_out(out) {}
+    void show(const Message& message) override;
+
+private:
+    std::ostream& m_out;
+};
+
+// Runs an operator script, one action a line (type, choose, click, wait, print; '#' comments).
+// Returns the exit code: 0, or 2 after reporting "script:LINE: reason" on `err` for a line that
+// cannot be understood.
+int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::ostream& out,
+                      std::ostream& err);
+
+} // namespace kv7000

@@ -1,0 +1,84 @@
+#include "qt/main_window.h"
+
+#include "ui_main_window.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void initToolResources() {
+    Q_INIT_RESOURCE(kv7000_tool);
+}
+
+namespace kv7000 {
+namespace {
+
+// The two fonts of the window that are not whole points; the window file holds whole points only.
+constexpr double ListenButtonPoints = 14.25;
+constexpr double UnitLabelPoints = 10.5;
+
+void setPoints(QWidget* widget, double points) {
+    QFont font = widget->font();
+    font.setPointSizeF(points);
+    widget->setFont(font);
+}
+
+} // namespace
+
+QString widgetName(std::string_view control) {
+    QString name = QString::fromUtf8(control.data(), static_cast<qsizetype>(control.size()));
+    if (name.endsWith(QLatin1Char(')'))) {
+        name.chop(1);
+        name.replace(QLatin1Char('('), QLatin1Char('_'));
+    }
+    return name;
+}
+
+// A fixed window with no maximise button. The flags go in before the window file is applied:
+// changing them later re-parents the window, and its children then lose the window's font.
+constexpr Qt::WindowFlags WindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                        Qt::WindowCloseButtonHint;
+
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent, WindowFlags)
+    , m_ui(std::make_unique<Ui::frmMain>()) {
+    initToolResources();
+    // The window is drawn in 宋体; where it is missing, a Chinese font of the system takes its
+    // place.
+    QFont::insertSubstitutions(QStringLiteral("宋体"),
+                               {QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
+                                QStringLiteral("WenQuanYi Micro Hei"),
+                                QStringLiteral("Noto Sans CJK SC")});
+    m_ui->setupUi(this);
+    setFixedSize(size());
+
+    // The address label leaves gaps for the two address fields with blanks half as wide as a
+    // Chinese character, as in 宋体; where 宋体 is missing, a monospaced Chinese font keeps them.
+    QFont address = m_ui->Label2_7->font();
+    address.setFamilies({QStringLiteral("SimSun"), QStringLiteral("NSimSun"),
+                         QStringLiteral("WenQuanYi Micro Hei Mono"),
+                         QStringLiteral("Noto Sans Mono CJK SC")});
+    m_ui->Label2_7->setFont(address);
+    setPoints(m_ui->Command2, ListenButtonPoints);
+    setPoints(m_ui->lblDanWei_0, UnitLabelPoints);
+    setPoints(m_ui->lblDanWei_3, UnitLabelPoints);
+    // The listen button is painted in the system's highlighted-text colour.
+    QPalette listen = m_ui->Command2->palette();
+    listen.setColor(QPalette::Button, listen.color(QPalette::HighlightedText));
+    m_ui->Command2->setPalette(listen);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::centreOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+}
+
+} // namespace kv7000

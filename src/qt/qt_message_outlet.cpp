@@ -1,0 +1,18 @@
+#include "qt/qt_message_outlet.h"
+
+#include <QMessageBox>
+
+namespace kv7000 {
+
+void QtMessageOutlet::show(const Message& message) {
+    if (m_beforeShow) {
+        m_beforeShow();
+    }
+    const auto icon =
+        message.icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon;
+    QMessageBox box(icon, QString::fromStdString(message.title),
+                    QString::fromStdString(message.text), QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+} // namespace kv7000

@@ -1,0 +1,20 @@
+#include "qt/qt_script_host.h"
+
+#include "qt/qt_serial_port.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+namespace kv7000 {
+
+void QtScriptHost::wait(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int QtScriptHost::receiveThreshold() const {
+    return m_port.RThreshold();
+}
+
+} // namespace kv7000

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "script/operator_script.h"
+
+namespace kv7000 {
+
+class QtSerialPort;
+
+// Runs the Qt event loop for a script's waits.
+class QtScriptHost : public ScriptHost {
+public:
+    explicit QtScriptHost(const QtSerialPort& port)
+        : m_port(port) {}
+    void wait(int milliseconds) override;
+    int receiveThreshold() const override;
+
+private:
+    const QtSerialPort& m_port;
+};
+
+} // namespace kv7000

@@ -1,0 +1,168 @@
+#include "qt/qt_serial_port.h"
+
+#include "input/line_settings.h"
+
+#include <QMetaObject>
+
+namespace kv7000 {
+namespace {
+
+QSerialPort::Parity qtParity(Parity parity) {
+    switch (parity) {
+    case Parity::Even:
+        return QSerialPort::EvenParity;
+    case Parity::Odd:
+        return QSerialPort::OddParity;
+    case Parity::Mark:
+        return QSerialPort::MarkParity;
+    case Parity::Space:
+        return QSerialPort::SpaceParity;
+    case Parity::None:
+        break;
+    }
+    return QSerialPort::NoParity;
+}
+
+} // namespace
+
+QtSerialPort::QtSerialPort(PortMap portMap, QObject* parent)
+    : QObject(parent)
+    , m_portMap(std::move(portMap)) {
+    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialPort::onReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
+}
+
+bool QtSerialPort::setCommPort(std::int16_t number) {
+    if (m_port.isOpen() || number < 1) {
+        return false;
+    }
+    m_commPort = number;
+    return true;
+}
+
+bool QtSerialPort::setSettings(const std::string& settings) {
+    if (m_port.isOpen() || !parseLineSettings(settings)) {
+        return false;
+    }
+    m_settings = settings;
+    return true;
+}
+
+QString QtSerialPort::deviceName() const {
+    return m_portMap.device(m_commPort).value_or(QString{});
+}
+
+bool QtSerialPort::setPortOpen(bool open) {
+    if (!open) {
+        m_port.close();
+        return true;
+    }
+    const auto device = m_portMap.device(m_commPort);
+    const auto settings = parseLineSettings(m_settings);
+    if (m_port.isOpen() || !device || !settings) {
+        return false;
+    }
+    // The line format goes in before opening: a pty refuses some changes on an open port.
+    m_port.setPortName(*device);
+    m_port.setBaudRate(settings->baudRate);
+    m_port.setParity(qtParity(settings->parity));
+    m_port.setDataBits(static_cast<QSerialPort::DataBits>(settings->dataBits));
+    m_port.setStopBits(settings->stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    // A pty keeps what was written while nobody listened; a fresh port starts empty.
+    m_port.clear(QSerialPort::AllDirections);
+    m_port.readAll();
+    return true;
+}
+
+void QtSerialPort::setInBufferCount(int count) {
+    if (count == 0 && m_port.isOpen()) {
+        m_port.clear(QSerialPort::Input);
+        m_port.readAll();
+    }
+}
+
+void QtSerialPort::setOutBufferCount(int count) {
+    if (count == 0 && m_port.isOpen()) {
+        m_port.clear(QSerialPort::Output);
+    }
+}
+
+void QtSerialPort::setRThreshold(int threshold) {
+    m_rThreshold = threshold < 0 ? 0 : threshold;
+}
+
+std::vector<std::uint8_t> QtSerialPort::Input() {
+    if (!m_port.isOpen()) {
+        return {};
+    }
+    const QByteArray bytes = m_port.readAll();
+    return {bytes.begin(), bytes.end()};
+}
+
+bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
+    if (!m_port.isOpen()) {
+        return false;
+    }
+    const auto written = m_port.write(reinterpret_cast<const char*>(bytes.data()),
+                                      static_cast<qint64>(bytes.size()));
+    m_port.flush();
+    return written == static_cast<qint64>(bytes.size());
+}
+
+bool QtSerialPort::thresholdMet() const {
+    return m_port.isOpen() && m_rThreshold > 0 && m_port.bytesAvailable() >= m_rThreshold;
+}
+
+void QtSerialPort::onReadyRead() {
+    if (thresholdMet()) {
+        postReceiveEvent();
+    }
+}
+
+void QtSerialPort::postReceiveEvent() {
+    // One event at a time: a flood of bytes is taken whole by the next handler run.
+    if (m_receiveEventPosted) {
+        return;
+    }
+    m_receiveEventPosted = true;
+    QMetaObject::invokeMethod(this, &QtSerialPort::deliverReceiveEvent, Qt::QueuedConnection);
+}
+
+void QtSerialPort::deliverReceiveEvent() {
+    m_receiveEventPosted = false;
+    // A command may have emptied the buffer or lowered the threshold since the event was posted.
+    if (thresholdMet()) {
+        deliverEvent(comm_event::Receive);
+    }
+}
+
+void QtSerialPort::deliverEvent(int commEvent) {
+    if (m_onComm) {
+        m_onComm(commEvent);
+    }
+}
+
+void QtSerialPort::onError(QSerialPort::SerialPortError error) {
+    if (error != QSerialPort::ResourceError) {
+        return;
+    }
+    // The device is gone (adapter pulled): close so no notifier fires on a dead descriptor, and
+    // report it once so the next command finds the port closed. Closing waits for the event loop
+    // because QSerialPort is still inside its own read when it reports the error.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_port.isOpen()) {
+                return;
+            }
+            m_port.close();
+            deliverEvent(comm_event::DeviceLost);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace kv7000

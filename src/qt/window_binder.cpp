@@ -1,0 +1,183 @@
+#include "qt/window_binder.h"
+
+#include "form/tool.h"
+#include "handlers/wiring.h"
+#include "qt/main_window.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <stdexcept>
+#include <string>
+
+namespace kv7000 {
+namespace {
+
+QString qText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+template <typename Widget> Widget* requiredWidget(const MainWindow& window, std::string_view name) {
+    auto* widget = window.control<Widget>(name);
+    if (widget == nullptr) {
+        throw std::logic_error("the main window has no widget for " + std::string(name));
+    }
+    return widget;
+}
+
+std::size_t imageIndex(IndicatorImage image) {
+    return static_cast<std::size_t>(image);
+}
+
+} // namespace
+
+WindowBinder::WindowBinder(Tool& tool, MainWindow& window, PortMap ports, QObject* parent)
+    : QObject(parent)
+    , m_tool(tool)
+    , m_window(window)
+    , m_ports(std::move(ports)) {
+    bindButtons();
+    bindLists();
+    bindTextFields();
+    bindIndicator();
+    for (const std::string_view name : wireNames(WireKind::Label)) {
+        m_labels.push_back({findLabel(m_tool.window, name), requiredWidget<QLabel>(window, name)});
+    }
+}
+
+void WindowBinder::bindButtons() {
+    for (const std::string_view name : wireNames(WireKind::Button)) {
+        connect(requiredWidget<QPushButton>(m_window, name), &QPushButton::clicked, this,
+                [this, name] { click(m_tool, name); });
+    }
+}
+
+void WindowBinder::bindLists() {
+    for (const std::string_view name : wireNames(WireKind::List)) {
+        ListControl* list = findList(m_tool.window, name);
+        auto* combo = requiredWidget<QComboBox>(m_window, name);
+        m_lists.push_back({list, combo});
+        // Only the port and baud lists have a click handler; the others are display only.
+        if (findWire(name, WireKind::List)->handler) {
+            connect(combo, &QComboBox::activated, this, [this, list](int index) {
+                m_tool.gate.run([list, index] { list->setSelectedIndex(index); });
+            });
+        }
+    }
+    m_portList = m_lists.front().widget;
+}
+
+void WindowBinder::bindTextFields() {
+    for (const std::string_view name : wireNames(WireKind::TextField)) {
+        FieldView view{findTextField(m_tool.window, name)};
+        TextField* field = view.field;
+        if (auto* line = m_window.control<QLineEdit>(name)) {
+            view.line = line;
+            connect(line, &QLineEdit::textEdited, this,
+                    [field](const QString& text) { field->text = text.toStdString(); });
+        } else {
+            auto* lines = requiredWidget<QPlainTextEdit>(m_window, name);
+            view.lines = lines;
+            connect(lines, &QPlainTextEdit::textChanged, this, [this, field, lines] {
+                if (!m_refreshing) {
+                    field->text = lines->toPlainText().toStdString();
+                }
+            });
+        }
+        m_fields.push_back(view);
+    }
+}
+
+void WindowBinder::bindIndicator() {
+    // The table lists the images in the order of IndicatorImage.
+    std::size_t index = 0;
+    for (const std::string_view name : wireNames(WireKind::Image)) {
+        m_images.at(index++) = requiredWidget<QLabel>(m_window, name);
+    }
+}
+
+void WindowBinder::refresh() {
+    m_refreshing = true;
+    for (const FieldView& view : m_fields) {
+        showField(view);
+    }
+    for (const LabelView& view : m_labels) {
+        view.widget->setText(qText(view.label->caption));
+    }
+    for (const ListView& view : m_lists) {
+        showList(view);
+    }
+    // Bottom to top: the image raised last lies on top.
+    for (const IndicatorImage image : m_tool.window.indicator.stack()) {
+        m_images[imageIndex(image)]->raise();
+    }
+    m_refreshing = false;
+}
+
+void WindowBinder::showField(const FieldView& view) {
+    const QString text = qText(view.field->text);
+    QWidget* widget = view.line;
+    if (view.line != nullptr) {
+        if (view.line->text() != text) {
+            view.line->setText(text);
+        }
+    } else {
+        widget = view.lines;
+        if (view.lines->toPlainText() != text) {
+            view.lines->setPlainText(text);
+        }
+    }
+    const Rgb& colour = view.field->textColour;
+    QPalette palette = widget->palette();
+    const QColor wanted(colour.red, colour.green, colour.blue);
+    if (palette.color(QPalette::Text) != wanted) {
+        palette.setColor(QPalette::Text, wanted);
+        widget->setPalette(palette);
+    }
+    if (widget->isHidden() == view.field->visible) {
+        widget->setVisible(view.field->visible);
+    }
+}
+
+void WindowBinder::showList(const ListView& view) {
+    QComboBox* combo = view.widget;
+    const auto& entries = view.list->entries();
+    bool same = combo->count() == static_cast<int>(entries.size());
+    for (int i = 0; same && i < combo->count(); ++i) {
+        same = combo->itemText(i) == qText(entries[static_cast<std::size_t>(i)]);
+    }
+    if (!same) {
+        combo->clear();
+        for (const std::string& entry : entries) {
+            combo->addItem(qText(entry));
+        }
+        if (combo == m_portList) {
+            for (int i = 0; i < combo->count(); ++i) {
+                combo->setItemData(i, portToolTip(i), Qt::ToolTipRole);
+            }
+        }
+    }
+    // With no entry chosen the list still shows its text: the entry of that text where there is
+    // one (the display-only lists, the port list before start-up), else the text alone.
+    const QString text = qText(view.list->text());
+    const int selected = view.list->selectedIndex();
+    combo->setCurrentIndex(selected >= 0 ? selected : combo->findText(text));
+    combo->setPlaceholderText(text);
+    if (combo == m_portList) {
+        combo->setToolTip(combo->currentIndex() < 0 ? QString{}
+                                                    : portToolTip(combo->currentIndex()));
+    }
+}
+
+QString WindowBinder::portToolTip(int index) const {
+    // Entry i chooses port number i + 1.
+    const int number = index + 1;
+    const auto device = m_ports.device(number);
+    return QStringLiteral("COM%1: %2")
+        .arg(number)
+        .arg(device ? *device : QStringLiteral("no device"));
+}
+
+} // namespace kv7000

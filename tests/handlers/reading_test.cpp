@@ -1,0 +1,517 @@
+#include "handlers/port_handlers.h"
+#include "handlers/reading.h"
+#include "protocol/hex_text.h"
+#include "tool_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace kv7000 {
+namespace {
+
+using Ops = std::vector<std::string>;
+using testing::bytesOf;
+using testing::plainMessage;
+
+constexpr const char* PortClosedMessage = "打开串口出错，请确定串口是否已被占用";
+constexpr const char* CountRangeMessage = "你输入的数据长度格式有误,正确的值应该为1-8!";
+constexpr const char* IntervalNotANumberMessage =
+    "你输入的定时时长格式有误，应该为数字，值范围为100-60000!";
+constexpr const char* IntervalRangeMessage =
+    "你输入的定时时长格式有误，应该为数字，值范围为50-60000!";
+
+class Reading : public testing::StartedToolFixture {
+protected:
+    void setFields(const std::string& station, const std::string& function,
+                   const std::string& start, const std::string& count) {
+        tool.window.txtStationID.text = station;
+        tool.window.txtFunID.text = function;
+        tool.window.txtStartID.text = start;
+        tool.window.txtDataLength.text = count;
+    }
+    void setCounters(const std::string& polls, const std::string& receptions) {
+        tool.window.lblCounter.caption = polls;
+        tool.window.lblErrCounter.caption = receptions;
+    }
+    // A tick as the window delivers it: through the gate.
+    void tick() {
+        tool.gate.run([this] { Timer2_Timer(tool); });
+    }
+    std::vector<Message> messagesOf(const std::string& text) { return {plainMessage(text)}; }
+};
+
+// --- The single read: field values to the bytes on the wire --------------------------------
+
+struct ReadCase {
+    const char* name;
+    const char* station;
+    const char* function;
+    const char* start;
+    const char* count;
+    const char* wire;
+    int threshold;
+    const char* frameText;
+};
+
+class SingleRead : public Reading, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(SingleRead, SendsTheEightByteFrameAndAwaitsItsReply) {
+    const ReadCase& c = GetParam();
+    setFields(c.station, c.function, c.start, c.count);
+    comDoOnce_Click(tool);
+
+    ASSERT_EQ(port.written.size(), 1u);
+    EXPECT_EQ(port.written[0], bytesOf(c.wire));
+    EXPECT_EQ(port.RThreshold(), c.threshold);
+    EXPECT_EQ(tool.state.ReplyLength, c.threshold);
+    EXPECT_EQ(tool.state.CmdKind, cmd_kind::RegisterRead);
+    EXPECT_EQ(tool.state.CmdText, c.frameText);
+    EXPECT_EQ(tool.window.txtCommand.text, c.frameText);
+    EXPECT_EQ(tool.window.indicator.top(), IndicatorImage::ImgYellow);
+    EXPECT_EQ(tool.window.lblCounter.caption, "1");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SingleRead,
+    ::testing::Values(ReadCase{"AfterStartUp", "1", "3", "0", "7", "01 03 00 00 00 07 04 08", 19,
+                               "01 03 00 00 00 07 04 08 "},
+                      ReadCase{"StationTwoEightRegisters", "2", "3", "0", "8",
+                               "02 03 00 00 00 08 44 3F", 21, "02 03 00 00 00 08 44 3F "},
+                      ReadCase{"OneRegisterCrcByteInReadForm", "1", "3", "0", "1",
+                               "01 03 00 00 00 01 84 0A", 7, "01 03 00 00 00 01 84 A "},
+                      ReadCase{"CountWholePartIsSent", "1", "3", "0", "8.9",
+                               "01 03 00 00 00 08 44 0C", 21, "01 03 00 00 00 08 44 C "},
+                      ReadCase{"FunctionHalfRoundsUpToEven", "1", "3.5", "0", "7",
+                               "01 04 00 00 00 07 B1 C8", 19, "01 04 00 00 00 07 B1 C8 "},
+                      ReadCase{"FunctionHalfRoundsDownToEven", "1", "2.5", "0", "7",
+                               "01 02 00 00 00 07 39 C8", 19, "01 02 00 00 00 07 39 C8 "},
+                      ReadCase{"StationRoundsDown", "2.9", "3", "0", "7", "02 03 00 00 00 07 04 3B",
+                               19, "02 03 00 00 00 07 04 3B "},
+                      ReadCase{"StationTooLargeSentAsZero", "256", "3", "0", "7",
+                               "00 03 00 00 00 07 05 D9", 19, "00 03 00 00 00 07 05 D9 "},
+                      ReadCase{"StartBelowZeroSentAsZero", "1", "3", "-1", "7",
+                               "01 03 00 00 00 07 04 08", 19, "01 03 00 00 00 07 04 08 "},
+                      ReadCase{"FunctionRoundingPastAByteSentAsZero", "1", "255.5", "0", "7",
+                               "01 00 00 00 00 07 40 08", 19, "01 00 00 00 00 07 40 08 "},
+                      ReadCase{"LargestValuesThatFit", "255.9", "254.5", "10", "1",
+                               "FF FE 00 0A 00 01 DC 02", 7, "FF FE 00 A 00 01 DC 02 "},
+                      ReadCase{"BlanksAndExponentAreNumbers", " 1 ", "3e0", "255", "7",
+                               "01 03 00 FF 00 07 34 38", 19, "01 03 00 FF 00 07 34 38 "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Reading, PreparesThePortBeforeItSendsAndNoByteFollowsTheCrc) {
+    comDoOnce_Click(tool);
+    EXPECT_EQ(port.operations, (Ops{"InBufferCount=0", "InputLen=0", "InputMode=1", "RThreshold=0",
+                                    "RThreshold=19", "Output=01 03 00 00 00 07 04 08 "}));
+    ASSERT_EQ(port.written.size(), 1u);
+    EXPECT_EQ(port.written[0].size(), 8u);
+}
+
+TEST_F(Reading, EmptiesTheReceiveDumpBeforeSending) {
+    tool.window.txtState.text = " 01 03";
+    comDoOnce_Click(tool);
+    EXPECT_EQ(tool.window.txtState.text, "");
+}
+
+// --- The single read: its checks, in their order -------------------------------------------
+
+struct CheckCase {
+    const char* name;
+    const char* station;
+    const char* function;
+    const char* start;
+    const char* count;
+    const char* message;
+};
+
+class SingleReadCheck : public Reading, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(SingleReadCheck, ShowsTheFirstFailingCheckAndChangesNothing) {
+    const CheckCase& c = GetParam();
+    setFields(c.station, c.function, c.start, c.count);
+    setCounters("4", "2");
+    tool.window.txtState.text = " 01";
+    tool.window.txtCommand.text = "earlier request ";
+    tool.window.indicator.raise(IndicatorImage::imgConnected);
+
+    comDoOnce_Click(tool);
+
+    EXPECT_EQ(messages.shown, messagesOf(c.message));
+    EXPECT_TRUE(port.operations.empty());
+    EXPECT_EQ(tool.window.lblCounter.caption, "4");
+    EXPECT_EQ(tool.window.lblErrCounter.caption, "2");
+    EXPECT_EQ(tool.window.txtState.text, " 01");
+    EXPECT_EQ(tool.window.txtCommand.text, "earlier request ");
+    EXPECT_EQ(tool.window.indicator.top(), IndicatorImage::imgConnected);
+    EXPECT_EQ(tool.state.CmdKind, cmd_kind::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, SingleReadCheck,
+    ::testing::Values(
+        CheckCase{"StationFirst", "x", "y", "z", "w", "你输入的设备地址格式有误!"},
+        CheckCase{"EmptyStation", "", "3", "0", "7", "你输入的设备地址格式有误!"},
+        CheckCase{"FunctionBeforeCountAndStart", "1", "0x03", "z", "w", "你输入的功能码格式有误!"},
+        CheckCase{"CountBeforeStart", "1", "3", "z", "seven", "你输入的数据长度格式有误!"},
+        CheckCase{"StartLast", "1", "3", "zero", "7", "你输入的起始地址格式有误!"},
+        CheckCase{"CountNine", "1", "3", "0", "9", CountRangeMessage},
+        CheckCase{"CountZero", "1", "3", "0", "0", CountRangeMessage},
+        CheckCase{"CountBelowOne", "1", "3", "0", "0.99", CountRangeMessage},
+        CheckCase{"CountNegative", "1", "3", "0", "-1", CountRangeMessage},
+        CheckCase{"CountFarAbove", "1", "3", "0", "1e9", CountRangeMessage},
+        CheckCase{"FormatsBeforeCountRange", "1", "3", "x", "9", "你输入的起始地址格式有误!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Reading, PortClosedShowsItsMessageTurnsRedAndHoldsPolling) {
+    Command1_Click(tool);
+    tool.window.indicator.raise(IndicatorImage::imgConnected);
+    tool.window.txtState.text = " 01";
+    port.operations.clear();
+
+    comDoOnce_Click(tool);
+
+    EXPECT_EQ(messages.shown, messagesOf(PortClosedMessage));
+    EXPECT_EQ(tool.window.indicator.top(), IndicatorImage::imgNotConnected);
+    EXPECT_FALSE(tool.state.CommReady);
+    EXPECT_TRUE(port.operations.empty());
+    // The poll was counted and the dump emptied before the port was looked at.
+    EXPECT_EQ(tool.window.lblCounter.caption, "1");
+    EXPECT_EQ(tool.window.txtState.text, "");
+}
+
+// A port whose device vanished after it was found open: writing fails.
+class VanishingPort : public testing::FakeSerialPort {
+public:
+    bool Output(std::span<const std::uint8_t> bytes) override {
+        operations.push_back("Output=" + frameText(bytes) + " failed");
+        return false;
+    }
+};
+
+TEST(ReadingOnAVanishedPort, AFailedWriteIsPassedOverAndTheRequestStillShown) {
+    VanishingPort port;
+    testing::RecordingOutlet messages;
+    Tool tool{port, messages};
+    connectHandlers(tool);
+    tool.window.txtStationID.text = "1";
+    tool.window.txtDataLength.text = "1";
+    port.setPortOpen(true);
+
+    comDoOnce_Click(tool);
+
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(port.operations.back(), "Output=01 03 00 00 00 01 84 0A  failed");
+    EXPECT_EQ(tool.window.txtCommand.text, "01 03 00 00 00 01 84 A ");
+    EXPECT_EQ(tool.state.CmdKind, cmd_kind::RegisterRead);
+    EXPECT_EQ(port.RThreshold(), 7);
+}
+
+// --- Counters -----------------------------------------------------------------------------
+
+TEST_F(Reading, CounterGuardEndsTheReadSilentlyAfterCountingThePoll) {
+    setCounters("3", "5");
+    tool.window.txtState.text = " 01";
+    comDoOnce_Click(tool);
+    EXPECT_EQ(tool.window.lblCounter.caption, "4");
+    EXPECT_EQ(tool.window.txtState.text, "");
+    EXPECT_TRUE(port.operations.empty());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(Reading, CounterGuardLetsEqualCountsThrough) {
+    setCounters("3", "4");
+    comDoOnce_Click(tool);
+    EXPECT_EQ(tool.window.lblCounter.caption, "4");
+    EXPECT_EQ(port.written.size(), 1u);
+}
+
+TEST_F(Reading, ACounterCaptionThatIsNoNumberCountsAsZero) {
+    setCounters("lost", "?");
+    comDoOnce_Click(tool);
+    EXPECT_EQ(tool.window.lblCounter.caption, "1");
+    EXPECT_EQ(port.written.size(), 1u);
+}
+
+TEST_F(Reading, AfterListeningTheGuardHoldsReadsUntilThePollsCatchUp) {
+    Command2_Click(tool);
+    port.deliver(bytesOf("01 03 02 00 0A 38 43"));
+    port.deliver(bytesOf("01 03 02 00 0B F9 83"));
+    ASSERT_EQ(tool.window.lblErrCounter.caption, "2");
+
+    comDoOnce_Click(tool);
+    EXPECT_TRUE(port.written.empty());
+    comDoOnce_Click(tool);
+    EXPECT_EQ(tool.window.lblCounter.caption, "2");
+    EXPECT_EQ(port.written.size(), 1u);
+}
+
+// --- Cyclic reading -----------------------------------------------------------------------
+
+struct IntervalCase {
+    const char* name;
+    const char* text;
+    const char* message; // empty when accepted
+    int interval;
+};
+
+class CyclicStart : public Reading, public ::testing::WithParamInterface<IntervalCase> {};
+
+TEST_P(CyclicStart, ResetsTheCountersThenChecksTheInterval) {
+    const IntervalCase& c = GetParam();
+    tool.window.txtTimerSet.text = c.text;
+    tool.window.Timer2 = TimerModel{700, true};
+    tool.state.CommReady = false;
+    setCounters("40", "38");
+    tool.state.RecvCount = 38;
+
+    cmdOneM_Click(tool);
+
+    EXPECT_EQ(tool.window.lblCounter.caption, "1");
+    EXPECT_EQ(tool.window.lblErrCounter.caption, "1");
+    EXPECT_EQ(tool.state.RecvCount, 1);
+    EXPECT_TRUE(port.operations.empty());
+    if (std::string(c.message).empty()) {
+        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_TRUE(tool.state.CommReady);
+    } else {
+        EXPECT_EQ(messages.shown, messagesOf(c.message));
+        EXPECT_FALSE(tool.state.CommReady);
+    }
+    EXPECT_EQ(tool.window.Timer2.interval, c.interval);
+    EXPECT_TRUE(tool.window.Timer2.enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Intervals, CyclicStart,
+    ::testing::Values(IntervalCase{"Letters", "fast", IntervalNotANumberMessage, 700},
+                      IntervalCase{"Empty", "", IntervalNotANumberMessage, 700},
+                      IntervalCase{"JustBelowFifty", "49.9", IntervalRangeMessage, 700},
+                      IntervalCase{"AboveSixtyThousand", "60001", IntervalRangeMessage, 700},
+                      IntervalCase{"Fifty", "50", "", 50},
+                      IntervalCase{"HalfRoundsToEven", "100.5", "", 100},
+                      IntervalCase{"WholePartSixtyThousand", "60000.7", "", 60001}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Reading, NothingIsSentUntilTheFirstTick) {
+    cmdOneM_Click(tool);
+    EXPECT_TRUE(port.written.empty());
+    EXPECT_EQ(tool.window.Timer2.interval, 1000);
+    tick();
+    EXPECT_EQ(tool.window.lblCounter.caption, "2");
+    EXPECT_EQ(port.written.size(), 1u);
+}
+
+TEST_F(Reading, ATickReplacesACountThatIsNoNumberByOne) {
+    tool.window.txtDataLength.text = "many";
+    tick();
+    EXPECT_EQ(tool.window.txtDataLength.text, "1");
+    ASSERT_EQ(port.written.size(), 1u);
+    EXPECT_EQ(port.written[0], bytesOf("01 03 00 00 00 01 84 0A"));
+}
+
+TEST_F(Reading, ATickStillShowsTheOtherFieldMessages) {
+    tool.window.txtFunID.text = "";
+    tick();
+    EXPECT_EQ(messages.shown, messagesOf("你输入的功能码格式有误!"));
+    EXPECT_TRUE(port.written.empty());
+}
+
+TEST_F(Reading, PollCounterWrapsAboveSixtyFiveThousandFiveHundredThirtyFive) {
+    cmdOneM_Click(tool);
+    setCounters("65535", "3");
+    tick();
+    EXPECT_EQ(tool.window.lblCounter.caption, "65536");
+    EXPECT_EQ(port.written.size(), 1u);
+
+    // The wrap leaves the receive counter, so reads wait until the polls pass it again.
+    tick();
+    EXPECT_EQ(tool.window.lblCounter.caption, "1");
+    EXPECT_EQ(tool.window.lblErrCounter.caption, "3");
+    tick();
+    EXPECT_EQ(tool.window.lblCounter.caption, "2");
+    EXPECT_EQ(port.written.size(), 1u);
+    tick();
+    EXPECT_EQ(tool.window.lblCounter.caption, "3");
+    EXPECT_EQ(port.written.size(), 2u);
+}
+
+TEST_F(Reading, ATickWithThePortClosedWarnsOnceThenHoldsUntilCyclicReadingStartsAgain) {
+    cmdOneM_Click(tool);
+    tick();
+    ASSERT_EQ(port.written.size(), 1u);
+    Command1_Click(tool);
+
+    tick();
+    EXPECT_EQ(messages.shown, messagesOf(PortClosedMessage));
+    EXPECT_EQ(tool.window.indicator.top(), IndicatorImage::imgNotConnected);
+    EXPECT_FALSE(tool.state.CommReady);
+    const std::string heldCount = tool.window.lblCounter.caption;
+
+    tick();
+    tick();
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(tool.window.lblCounter.caption, heldCount);
+
+    // The open button does not resume the reads.
+    cmdCom_Click(tool);
+    ASSERT_TRUE(port.PortOpen());
+    tick();
+    EXPECT_EQ(port.written.size(), 1u);
+
+    cmdOneM_Click(tool);
+    tick();
+    EXPECT_EQ(port.written.size(), 2u);
+    EXPECT_EQ(messages.shown.size(), 1u);
+}
+
+TEST_F(Reading, ChoosingAPortResumesHeldPolling) {
+    cmdOneM_Click(tool);
+    Command1_Click(tool);
+    tick();
+    ASSERT_FALSE(tool.state.CommReady);
+    tool.window.Combo1.setSelectedIndex(0);
+    tick();
+    EXPECT_EQ(port.written.size(), 1u);
+}
+
+TEST_F(Reading, CyclicStartOnAClosedPortIsAcceptedAndTheFirstTickHolds) {
+    Command1_Click(tool);
+    cmdOneM_Click(tool);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(tool.window.Timer2.enabled);
+    tick();
+    EXPECT_EQ(messages.shown, messagesOf(PortClosedMessage));
+    EXPECT_FALSE(tool.state.CommReady);
+}
+
+TEST_F(Reading, ATickBeforeTheReplyIsCompleteDropsThePartialBytes) {
+    comDoOnce_Click(tool);
+    port.deliver(bytesOf("01 03 0E 00"));
+    ASSERT_EQ(port.receiveBuffer().size(), 4u);
+    tick();
+    EXPECT_TRUE(port.receiveBuffer().empty());
+    EXPECT_EQ(tool.window.lblErrCounter.caption, "0");
+}
+
+TEST_F(Reading, StopOnlyDisablesTheTimer) {
+    cmdOneM_Click(tool);
+    tick();
+    port.operations.clear();
+    cmdStopOnce_Click(tool);
+    EXPECT_FALSE(tool.window.Timer2.enabled);
+    EXPECT_EQ(tool.window.Timer2.interval, 1000);
+    EXPECT_EQ(tool.window.lblCounter.caption, "2");
+    EXPECT_EQ(tool.window.lblErrCounter.caption, "1");
+    EXPECT_TRUE(tool.state.CommReady);
+    EXPECT_EQ(tool.window.indicator.top(), IndicatorImage::ImgYellow);
+    EXPECT_EQ(port.RThreshold(), 19);
+    EXPECT_TRUE(port.operations.empty());
+}
+
+TEST_F(Reading, AReplyAfterStopIsStillShown) {
+    tool.window.txtDataLength.text = "1";
+    comDoOnce_Click(tool);
+    cmdStopOnce_Click(tool);
+    port.deliver(bytesOf("01 03 02 04 D2 BB 99"));
+    EXPECT_EQ(tool.window.txtValue[0].text, "12.34");
+}
+
+// --- Listen mode --------------------------------------------------------------------------
+
+TEST_F(Reading, ListenModeSendsNothingAndAwaitsUploadsOfSevenBytes) {
+    tool.window.txtCommand.text = "01 03 00 00 00 07 04 08 ";
+    cmdOneM_Click(tool);
+    tool.state.RecvCount = 9;
+    setCounters("12", "9");
+
+    Command2_Click(tool);
+
+    EXPECT_EQ(port.operations, (Ops{"InBufferCount=0", "InputLen=0", "InputMode=1",
+                                    "InBufferCount=0", "InputLen=0", "RThreshold=7"}));
+    EXPECT_TRUE(port.written.empty());
+    EXPECT_EQ(tool.window.txtCommand.text, "01 03 00 00 00 07 04 08 ");
+    EXPECT_EQ(tool.window.indicator.top(), IndicatorImage::ImgYellow);
+    EXPECT_EQ(tool.state.CmdKind, cmd_kind::RegisterRead);
+    EXPECT_EQ(tool.window.lblCounter.caption, "0");
+    EXPECT_EQ(tool.window.lblErrCounter.caption, "0");
+    EXPECT_EQ(tool.state.RecvCount, 0);
+    // Cyclic reading is left as it was.
+    EXPECT_TRUE(tool.window.Timer2.enabled);
+    EXPECT_TRUE(tool.state.CommReady);
+}
+
+TEST_F(Reading, ListenModeOnAClosedPortBehavesTheSame) {
+    Command1_Click(tool);
+    port.operations.clear();
+    Command2_Click(tool);
+    EXPECT_EQ(port.RThreshold(), 7);
+    EXPECT_EQ(tool.window.indicator.top(), IndicatorImage::ImgYellow);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(tool.state.CmdKind, cmd_kind::RegisterRead);
+}
+
+TEST_F(Reading, AnUploadedFrameIsDecodedLikeAReadReply) {
+    Command2_Click(tool);
+    port.deliver(bytesOf("01 03 04 04 D2"));
+    EXPECT_EQ(tool.window.lblErrCounter.caption, "0");
+    port.deliver(bytesOf("0C E4 FF FF"));
+    EXPECT_EQ(tool.window.lblErrCounter.caption, "1");
+    EXPECT_EQ(tool.window.txtValue[0].text, "12.34");
+    EXPECT_EQ(tool.window.txtValue[1].text, "3.30");
+    EXPECT_EQ(tool.window.indicator.top(), IndicatorImage::imgConnected);
+}
+
+// --- From the button to the values shown --------------------------------------------------
+
+TEST_F(Reading, AReadReplyIsShownWithTheStartFieldAsItReadsOnArrival) {
+    tool.window.txtDataLength.text = "2";
+    comDoOnce_Click(tool);
+    ASSERT_EQ(port.RThreshold(), 9);
+    tool.window.txtStartID.text = "2";
+    port.deliver(bytesOf("01 03 04 27 10 80 00"));
+    EXPECT_EQ(tool.window.lblErrCounter.caption, "0");
+    port.deliver(bytesOf("C3 8F"));
+    EXPECT_EQ(tool.window.txtState.text, " 01 03 04 27 10 80 00 C3 8F");
+    EXPECT_EQ(tool.window.txtValue[2].text, "1.0000");
+    EXPECT_EQ(tool.window.txtValue[3].text, "327.68");
+    EXPECT_EQ(tool.window.lblErrCounter.caption, "1");
+    EXPECT_EQ(tool.window.indicator.top(), IndicatorImage::imgConnected);
+}
+
+// --- Re-entrancy --------------------------------------------------------------------------
+
+TEST_F(Reading, ATickDuringAMessageBoxStartsNoSecondRead) {
+    tool.window.txtStationID.text = "one";
+    cmdOneM_Click(tool);
+    int ticksWhileShown = 0;
+    messages.whileShown = [&](const Message&) {
+        ++ticksWhileShown;
+        tick();
+        tick();
+    };
+
+    tick();
+
+    EXPECT_EQ(ticksWhileShown, 1);
+    EXPECT_EQ(messages.shown, messagesOf("你输入的设备地址格式有误!"));
+    tick();
+    EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+TEST_F(Reading, APortEventDuringAMessageBoxIsHandledAfterTheRead) {
+    tool.window.txtDataLength.text = "0";
+    std::string receivedWhileShown;
+    messages.whileShown = [&](const Message&) {
+        port.deliver(bytesOf("01"));
+        receivedWhileShown = tool.window.lblErrCounter.caption;
+    };
+
+    tick();
+
+    EXPECT_EQ(receivedWhileShown, "0");
+    EXPECT_EQ(tool.window.lblErrCounter.caption, "1");
+    EXPECT_EQ(tool.window.txtState.text, " 01");
+}
+
+} // namespace
+} // namespace kv7000

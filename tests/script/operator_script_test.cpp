@@ -1,0 +1,113 @@
+#include "script/operator_script.h"
+#include "tool_fixture.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+
+namespace kv7000::testing {
+namespace {
+
+// Waits without an event loop: it only records what was asked.
+class RecordingHost : public ScriptHost {
+public:
+    explicit RecordingHost(const FakeSerialPort& port)
+        : m_port(port) {}
+    void wait(int milliseconds) override { waited += milliseconds; }
+    int receiveThreshold() const override { return m_port.RThreshold(); }
+    int waited = 0;
+
+private:
+    const FakeSerialPort& m_port;
+};
+
+class OperatorScript : public StartedToolFixture {
+protected:
+    int run(const std::string& script) {
+        std::istringstream in(script);
+        return runOperatorScript(in, tool, host, out, err);
+    }
+    RecordingHost host{port};
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+struct ScriptCase {
+    const char* name;
+    const char* script;
+    const char* out;
+};
+
+const ScriptCase scriptCases[] = {
+    {"CommentsAndBlankLinesAreSkipped", "# a comment\n\n   \n  # indented\nprint txtFunID\n",
+     "txtFunID=3\n"},
+    {"TypeKeepsBlanksOfTheText", "type txtCommand  two  words \nprint txtCommand\n",
+     "txtCommand= two  words \n"},
+    {"TypeMayEmptyAField", "type txtStationID\nprint txtStationID\n", "txtStationID=\n"},
+    {"WindowsLineEndings", "print txtStationID\r\nprint Combo2\r\n",
+     "txtStationID=1\nCombo2=9600\n"},
+    {"ChooseRunsTheListsHandler", "choose Combo2 19200\nprint CommRate\n", "CommRate=19200\n"},
+    {"PrintsLabelsFlagsAndState",
+     "print lblCounter\nprint PortOpen\nprint Timer2\nprint indicator\nprint CommReady\n",
+     "lblCounter=0\nPortOpen=true\nTimer2=0,false\nindicator=imgConnected\nCommReady=true\n"},
+    {"ClickSendsAndPrintsTheThreshold", "click comDoOnce\nprint RThreshold\nprint CmdKind\n",
+     "RThreshold=19\nCmdKind=1\n"},
+};
+
+class ScriptLines : public OperatorScript, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(ScriptLines, PrintWhatTheLinesDo) {
+    EXPECT_EQ(run(GetParam().script), 0) << err.str();
+    EXPECT_EQ(out.str(), GetParam().out);
+    EXPECT_EQ(err.str(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ScriptLines, ::testing::ValuesIn(scriptCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct RejectedCase {
+    const char* name;
+    const char* script;
+    const char* err;
+};
+
+const RejectedCase rejectedCases[] = {
+    {"UnknownAction", "print txtFunID\njump now\n", "script:2: unknown action 'jump'\n"},
+    {"TypeWithoutField", "type\n", "script:1: type needs a text field\n"},
+    {"TypeIntoALabel", "type lblCounter 5\n", "script:1: no text field 'lblCounter'\n"},
+    {"ChooseOnADisplayOnlyList", "choose Combo3 8\n",
+     "script:1: choose works on Combo1 or Combo2\n"},
+    {"ChooseAMissingEntry", "choose Combo2 115200\n", "script:1: Combo2 has no entry '115200'\n"},
+    {"ClickAMissingButton", "click cmdSet(6)\n", "script:1: no button 'cmdSet(6)'\n"},
+    {"WaitNotANumber", "wait soon\n", "script:1: wait needs milliseconds from 0 to 86400000\n"},
+    {"WaitNegative", "wait -1\n", "script:1: wait needs milliseconds from 0 to 86400000\n"},
+    {"WaitTooLong", "wait 86400001\n", "script:1: wait needs milliseconds from 0 to 86400000\n"},
+    {"PrintUnknown", "print nothing\n", "script:1: nothing to print by the name 'nothing'\n"},
+};
+
+class RejectedLines : public OperatorScript, public ::testing::WithParamInterface<RejectedCase> {};
+
+TEST_P(RejectedLines, StopTheScriptWithTheLineAndReason) {
+    EXPECT_EQ(run(GetParam().script), 2);
+    EXPECT_EQ(err.str(), GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RejectedLines, ::testing::ValuesIn(rejectedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PrintingOutlet, PrintsEachBoxAsOneLine) {
+    std::ostringstream out;
+    PrintingOutlet outlet(out);
+    outlet.show(Message{"串口已打开或被占用！", MessageIcon::Warning, "出错提示"});
+    outlet.show(Message{"请选择端口", MessageIcon::None, "T"});
+    EXPECT_EQ(out.str(), "message: 串口已打开或被占用！ | title: 出错提示 | icon: warning\n"
+                         "message: 请选择端口 | title: T | icon: none\n");
+}
+
+TEST_F(OperatorScript, WaitHandsTheTimeToTheHost) {
+    EXPECT_EQ(run("wait 0\nwait 250\nwait 86400000\n"), 0);
+    EXPECT_EQ(host.waited, 250 + 86400000);
+}
+
+} // namespace
+} // namespace kv7000::testing
