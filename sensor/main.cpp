@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <signal.h>
+#include <csignal>
 #include <string>
 #include <string_view>
 #include <unistd.h>

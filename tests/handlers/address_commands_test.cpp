@@ -67,7 +67,7 @@ const ChangeCase changeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AddressChangeSends, ::testing::ValuesIn(changeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct RefusedCase {
     const char* name;
@@ -117,7 +117,7 @@ const RefusedCase refusedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AddressChangeRefuses, ::testing::ValuesIn(refusedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(AddressCommands, ChangePreparesThePortBeforeWritingTheFrame) {
     changeAddress("1", "2");

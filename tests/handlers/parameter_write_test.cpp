@@ -83,7 +83,7 @@ const SentCase sentCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParameterWriteSends, ::testing::ValuesIn(sentCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct RefusedCase {
     const char* name;
@@ -141,7 +141,7 @@ const RefusedCase refusedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParameterWriteRefuses, ::testing::ValuesIn(refusedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ParameterWrite, PreparesThePortBeforeWritingTheFrame) {
     press(0, "1.0");

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "FF FE 00 0A 00 01 DC 02", 7, "FF FE 00 A 00 01 DC 02 "},
                       ReadCase{"BlanksAndExponentAreNumbers", " 1 ", "3e0", "255", "7",
                                "01 03 00 FF 00 07 34 38", 19, "01 03 00 FF 00 07 34 38 "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Reading, PreparesThePortBeforeItSendsAndNoByteFollowsTheCrc) {
     comDoOnce_Click(tool);
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"CountNegative", "1", "3", "0", "-1", CountRangeMessage},
         CheckCase{"CountFarAbove", "1", "3", "0", "1e9", CountRangeMessage},
         CheckCase{"FormatsBeforeCountRange", "1", "3", "x", "9", "你输入的起始地址格式有误!"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Reading, PortClosedShowsItsMessageTurnsRedAndHoldsPolling) {
     Command1_Click(tool);
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IntervalCase{"Fifty", "50", "", 50},
                       IntervalCase{"HalfRoundsToEven", "100.5", "", 100},
                       IntervalCase{"WholePartSixtyThousand", "60000.7", "", 60001}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Reading, NothingIsSentUntilTheFirstTick) {
     cmdOneM_Click(tool);

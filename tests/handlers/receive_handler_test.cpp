@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "01 03 FF 04 D2",
                    {"12.34", K, K, K, K, K, K, K},
                    "b......."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ReceiveHandler, EveryLaterFrameIsDecodedUnderTheSameCode) {
     tool.state.CmdKind = cmd_kind::RegisterRead;
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"AddressReadWithNothingTaken", cmd_kind::AddressReadOrWrite, "", Kept},
         CodeCase{"UnknownCode", 7, "01 03 02 04 D2 00 00", Kept},
         CodeCase{"NegativeCode", -1, "01 03 02 04 D2 00 00", Kept}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // --- Every event ----------------------------------------------------------------------------
 

@@ -49,7 +49,7 @@ TEST_P(SerialDeviceNumbering, NumbersTheDevicesFromCom1) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SerialDeviceNumbering, ::testing::ValuesIn(numberingCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PortNumbering, DevicesBeyondCom25GetNoEntry) {
     std::vector<std::string> devices;

@@ -41,7 +41,7 @@ TEST_P(Crc16KnownAnswers, LeavesLowByteInHiByteAndHighByteInLoByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, Crc16KnownAnswers, ::testing::ValuesIn(crcCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Crc16, CoversOnlyBytesUpToJ) {
     // A ninth byte after the covered six must not change the CRC.

@@ -37,7 +37,7 @@ TEST_P(RequestCatalogue, BuildsTheFrameWithItsCrc) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, RequestCatalogue, ::testing::ValuesIn(catalogue),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kv7000

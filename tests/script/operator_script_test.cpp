@@ -63,7 +63,7 @@ TEST_P(ScriptLines, PrintWhatTheLinesDo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ScriptLines, ::testing::ValuesIn(scriptCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct RejectedCase {
     const char* name;
@@ -93,7 +93,7 @@ TEST_P(RejectedLines, StopTheScriptWithTheLineAndReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, RejectedLines, ::testing::ValuesIn(rejectedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PrintingOutlet, PrintsEachBoxAsOneLine) {
     std::ostringstream out;

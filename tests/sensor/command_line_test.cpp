@@ -99,7 +99,7 @@ TEST_P(CommandLineAccepts, Settings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, CommandLineAccepts, ::testing::ValuesIn(kAccepted),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 struct RefusedCase {
     std::string name;
@@ -140,7 +140,7 @@ TEST_P(CommandLineRefuses, WithAReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, CommandLineRefuses, ::testing::ValuesIn(kRefused),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 } // namespace
 } // namespace kv7000::sensor

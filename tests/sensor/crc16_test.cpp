@@ -41,7 +41,7 @@ TEST_P(CrcKnownAnswer, MatchesTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, CrcKnownAnswer, ::testing::ValuesIn(kCrcCases),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 TEST(CrcCheck, RefusesEveryFlippedBitAndShortFrames) {
     std::vector<std::uint8_t> frame = fromHex("01 03 00 00 00 07");

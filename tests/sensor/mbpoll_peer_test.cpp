@@ -86,7 +86,7 @@ TEST_P(MbpollPeer, ReadsTheStartValues) {
 INSTANTIATE_TEST_SUITE_P(Peers, MbpollPeer,
                          ::testing::Values(PeerCase{"direct", false},
                                            PeerCase{"through_socat", true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 } // namespace
 } // namespace kv7000::sensor

@@ -168,7 +168,7 @@ TEST_P(PtySensorPacing, SpreadsTheReplyOverTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Timing, PtySensorPacing, ::testing::ValuesIn(kPacing),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 TEST_F(PtySensorTest, StopMakesTheDeviceVanish) {
     start();

@@ -105,7 +105,7 @@ TEST_P(SensorProgramOneShot, EndsAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, SensorProgramOneShot, ::testing::ValuesIn(kOneShots),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 } // namespace
 } // namespace kv7000::sensor

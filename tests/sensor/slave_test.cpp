@@ -123,7 +123,7 @@ TEST_P(SlaveConversation, AnswersEachRequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, SlaveConversation, ::testing::ValuesIn(kConversations),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 TEST(SlaveRead, Answers125RegistersWithZerosPastTheLast) {
     Slave slave(steadySettings(), kStart);
@@ -202,7 +202,7 @@ TEST_P(SlaveStream, FindsTheRequests) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, SlaveStream, ::testing::ValuesIn(kStreams),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& row) { return row.param.name; });
 
 TEST(SlaveSilence, DeadlineDropsAnUnfinishedFrameWithoutFurtherInput) {
     Slave slave(steadySettings(), kStart);

@@ -36,7 +36,7 @@ constexpr std::array<Setting, SettingButtons> Settings{{
     {-NoBound, NoBound, "", 1.0F},                                         // mode
     {-NoBound, NoBound, "", 1.0F},                                         // D/A output minimum
 }};
-constexpr int FirstSettingField = 2; // txtValue(0) and (1) are measured values
+constexpr std::size_t FirstSettingField = 2; // txtValue(0) and (1) are measured values
 
 // Negative values travel in 16-bit two's-complement form.
 constexpr float WrapOffset = 65536.0F;
@@ -67,7 +67,7 @@ void cmdSet_Click(Tool& tool, std::int16_t index) {
         return;
     }
     const Setting& setting = Settings[static_cast<std::size_t>(index)];
-    const auto& field = tool.window.txtValue[static_cast<std::size_t>(index + FirstSettingField)];
+    const auto& field = tool.window.txtValue[static_cast<std::size_t>(index) + FirstSettingField];
 
     const auto typed = numbers::parse(field.text);
     if (!typed) {
