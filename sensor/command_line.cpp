@@ -132,6 +132,7 @@ private:
             {"--paced", [&] { m_result.paced = true; }},
             {"--verbose", [&] { m_result.verbose = true; }},
             {"--steady", [&] { m_result.slave.drift = false; }},
+            {"--sleeping", [&] { m_result.slave.sleeping = true; }},
             {"--bad-crc", [&] { m_result.slave.faults.badCrc = true; }},
             {"--no-reply", [&] { m_result.slave.faults.noReply = true; }},
         };
@@ -298,13 +299,19 @@ Start values of the registers:
   --voltage VOLTS      register 1, supply voltage in V (default 5.000)
   --range COEFFICIENT  register 2, range coefficient (default 1.0000)
   --offset VALUE       register 3, moisture offset (default 5.00)
-  --sleep N            register 4, sleep time (default 10)
-  --wake N             register 5, wake time in seconds (default 10)
-  --mode N             register 6, 1 uploads registers 0..6 every wake time (default 0)
+  --sleep N            register 4, sleep time in tens of sensor seconds (default 10)
+  --wake N             register 5, wake time in sensor seconds (default 10)
+  --mode N             register 6, 1 uploads registers 0..6 every wake time, or on each
+                       waking with --sleeping (default 0)
   --da-min N           register 7, D/A output minimum (default 750)
   --register N=V       raw value V (0 to 65535) for register N (0 to 7)
   --steady             keep moisture and voltage still instead of drifting slowly
-  --time-scale MS      milliseconds in one sensor second, for uploads (default 1000)
+
+Time:
+  --sleeping           sleep and wake in turn, deaf while asleep: awake for the wake time, then
+                       asleep for the sleep time; a sleep time of 0 never sleeps. Starts awake;
+                       new times apply from the next waking
+  --time-scale MS      milliseconds in one sensor second (default 1000)
 
 Faults:
   --bad-crc            send every frame with a wrong CRC

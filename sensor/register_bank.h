@@ -13,9 +13,9 @@ enum class Register : std::size_t {
     SupplyVoltage = 1,    // supply voltage in mV
     RangeCoefficient = 2, // x10000
     MoistureOffset = 3,   // x100
-    SleepTime = 4,
-    WakeTime = 5, // seconds between uploads in mode 1
-    Mode = 6,     // 0 polled, 1 active upload
+    SleepTime = 4,        // tens of sensor seconds asleep when it sleeps; 0 never
+    WakeTime = 5,         // sensor seconds awake; between uploads in mode 1 when it never sleeps
+    Mode = 6,             // 0 polled, 1 active upload
     DaOutputMinimum = 7,
 };
 

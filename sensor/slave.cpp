@@ -35,6 +35,8 @@ constexpr std::uint16_t kStationAddressRegister = 0x0B00;
 constexpr std::uint8_t kAddressChangeMarker = 0x01;
 // An upload carries registers 0..6.
 constexpr std::uint16_t kUploadRegisterCount = 7;
+// One step of the sleep time is ten sensor seconds.
+constexpr int SensorSecondsPerSleepStep = 10;
 
 std::uint16_t wordAt(std::span<const std::uint8_t> frame, std::size_t at) {
     return static_cast<std::uint16_t>((frame[at] << 8) | frame[at + 1]);
@@ -52,14 +54,18 @@ Slave::Slave(const SlaveSettings& settings, Clock::time_point start)
     , m_registers(settings.registers, settings.drift, start)
     , m_sensorSecond(std::max(settings.sensorSecond, std::chrono::milliseconds(1)))
     , m_faults(settings.faults)
-    , m_lastByte(start) {
+    , m_lastByte(start)
+    , m_sleeping(settings.sleeping)
+    // The first wake is due at once, so that the first advance() makes its upload.
+    , m_fallAsleep(start)
+    , m_wakeUp(start) {
     scheduleUpload(start);
 }
 
 std::vector<Slave::Bytes> Slave::receive(std::span<const std::uint8_t> bytes,
                                          Clock::time_point now) {
     std::vector<Bytes> replies = advance(now);
-    if (bytes.empty()) {
+    if (bytes.empty() || !m_awake) { // asleep, the line is dead to it
         return replies;
     }
     m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
@@ -73,11 +79,15 @@ std::vector<Slave::Bytes> Slave::advance(Clock::time_point now) {
         m_pending.clear();
     }
     std::vector<Bytes> frames;
+    const bool woke = m_sleeping && followSleepCycle(now);
+    if (woke && m_registers.stored(Register::Mode) == kUploadMode && !m_faults.noReply) {
+        frames.push_back(uploadFrame(now));
+    }
     if (m_nextUpload && now >= *m_nextUpload) {
         if (!m_faults.noReply) {
             frames.push_back(uploadFrame(now));
         }
-        const auto interval = uploadInterval();
+        const auto interval = wakeDuration();
         // A late wake-up sends one frame, not a burst of the ones it missed.
         m_nextUpload = std::max(*m_nextUpload + interval, now + interval);
     }
@@ -86,9 +96,14 @@ std::vector<Slave::Bytes> Slave::advance(Clock::time_point now) {
 
 std::optional<Slave::Clock::time_point> Slave::nextDeadline() const {
     std::optional<Clock::time_point> deadline = m_nextUpload;
+    const auto include = [&deadline](Clock::time_point at) {
+        deadline = deadline ? std::min(*deadline, at) : at;
+    };
+    if (m_sleeping) {
+        include(m_awake ? m_fallAsleep : m_wakeUp);
+    }
     if (!m_pending.empty()) {
-        const Clock::time_point silenceEnd = m_lastByte + silenceTime(m_baud);
-        deadline = deadline ? std::min(*deadline, silenceEnd) : silenceEnd;
+        include(m_lastByte + silenceTime(m_baud));
     }
     return deadline;
 }
@@ -212,16 +227,47 @@ Slave::Bytes Slave::finish(Bytes frame) const {
 }
 
 void Slave::scheduleUpload(Clock::time_point now) {
-    if (m_registers.stored(Register::Mode) != kUploadMode) {
+    // A sleeping slave uploads when it wakes instead.
+    if (m_sleeping || m_registers.stored(Register::Mode) != kUploadMode) {
         m_nextUpload.reset();
         return;
     }
-    m_nextUpload = now + uploadInterval();
+    m_nextUpload = now + wakeDuration();
 }
 
-std::chrono::milliseconds Slave::uploadInterval() const {
-    // A wake time of 0 would upload without pause; the sensor waits at least one second.
+// Moves the sleep cycle on to `now`; true when the slave woke on the way and is still awake.
+bool Slave::followSleepCycle(Clock::time_point now) {
+    bool woke = false;
+    for (;;) {
+        if (now >= m_fallAsleep && m_wakeUp > m_fallAsleep) {
+            m_awake = false;
+            m_pending.clear();
+        }
+        if (now < m_wakeUp) {
+            return woke && m_awake;
+        }
+        // A late call walks through the cycles it missed, so that every sleep among them counts;
+        // each lasts at least a millisecond.
+        wakeUp(m_wakeUp);
+        woke = true;
+    }
+}
+
+// Starts the cycle due at `at` with the wake and sleep times stored now.
+void Slave::wakeUp(Clock::time_point at) {
+    m_fallAsleep = at + wakeDuration();
+    m_wakeUp = m_fallAsleep + sleepDuration();
+    m_awake = true;
+}
+
+std::chrono::milliseconds Slave::wakeDuration() const {
+    // A wake time of 0 would upload without pause or wake for no time at all; the sensor stays
+    // awake at least one second.
     return std::max<std::uint16_t>(m_registers.stored(Register::WakeTime), 1) * m_sensorSecond;
+}
+
+std::chrono::milliseconds Slave::sleepDuration() const {
+    return m_registers.stored(Register::SleepTime) * SensorSecondsPerSleepStep * m_sensorSecond;
 }
 
 } // namespace kv7000::sensor

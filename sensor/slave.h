@@ -17,6 +17,12 @@ namespace kv7000::sensor {
 // arrive, with the time they arrived, and hands back the frames to send. It re-synchronises on
 // stray bytes by sliding over them one at a time until eight bytes with a valid CRC line up, and
 // drops an unfinished frame once the line has been silent for 3.5 characters. Not thread-safe.
+//
+// A sleeping slave (SlaveSettings::sleeping) wakes at its start, stays awake for its wake time and
+// then sleeps for ten sensor seconds per step of its sleep time, over and over; a sleep time of 0
+// keeps it awake. Each wake and sleep time is taken when the slave wakes, so a new one applies
+// from the next cycle. Asleep it hears nothing and drops an unfinished frame; in mode 1 it uploads
+// once on each waking, the one at its start included, instead of every wake time.
 class Slave {
 public:
     using Clock = std::chrono::steady_clock;
@@ -26,11 +32,15 @@ public:
 
     // Takes bytes that arrived at `now`; returns the frames to send, in order.
     std::vector<Bytes> receive(std::span<const std::uint8_t> bytes, Clock::time_point now);
-    // Lets time pass to `now`: drops an unfinished frame after the silence and returns the upload
-    // frames that are due.
+    // Lets time pass to `now`: drops an unfinished frame after the silence, wakes or falls asleep,
+    // and returns the upload frames that are due.
     std::vector<Bytes> advance(Clock::time_point now);
-    // When advance() next has something to do; none when it has nothing to wait for.
+    // When advance() next has something to do, a wake or sleep among them; none when it has
+    // nothing to wait for.
     std::optional<Clock::time_point> nextDeadline() const;
+    // Whether it was awake at the time last given to receive() or advance(); always when it does
+    // not sleep.
+    bool isAwake() const { return m_awake; }
 
     int baud() const { return m_baud; }
     void setBaud(int baud);
@@ -51,7 +61,10 @@ private:
     Bytes uploadFrame(Clock::time_point now);
     Bytes finish(Bytes frame) const;
     void scheduleUpload(Clock::time_point now);
-    std::chrono::milliseconds uploadInterval() const;
+    bool followSleepCycle(Clock::time_point now);
+    void wakeUp(Clock::time_point at);
+    std::chrono::milliseconds wakeDuration() const;
+    std::chrono::milliseconds sleepDuration() const;
 
     std::uint8_t m_address;
     RegisterBank m_registers;
@@ -60,7 +73,12 @@ private:
     int m_baud = kDefaultBaud;
     Bytes m_pending;
     Clock::time_point m_lastByte;
-    std::optional<Clock::time_point> m_nextUpload;
+    std::optional<Clock::time_point> m_nextUpload; // a slave that never sleeps only
+    bool m_sleeping;
+    bool m_awake = true;
+    // The current cycle of a sleeping slave: awake until m_fallAsleep, asleep until m_wakeUp.
+    Clock::time_point m_fallAsleep;
+    Clock::time_point m_wakeUp;
     std::minstd_rand m_random;
 };
 

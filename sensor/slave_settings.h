@@ -19,8 +19,12 @@ struct SlaveSettings {
     std::uint8_t address = kDefaultAddress;
     RegisterValues registers = kDefaultRegisters;
     bool drift = true;
-    // Length of one sensor second, the unit of the wake time; shorter for demos and tests.
+    // Length of one sensor second, the unit of the wake and sleep times; shorter for demos and
+    // tests.
     std::chrono::milliseconds sensorSecond{1000};
+    // Sleep and wake in turn as the sleep-time and wake-time registers say, deaf while asleep.
+    // Off, the sensor never sleeps.
+    bool sleeping = false;
     Faults faults;
 
     friend bool operator==(const SlaveSettings&, const SlaveSettings&) = default;

@@ -11,10 +11,6 @@ namespace kv7000 {
 #ifdef KV7000_HAS_PTY_SENSOR
 namespace {
 
-// A sensor second of the demo: an uploading sensor sends every wake time, scaled down so that
-// the listen mode shows frames within a second or two.
-constexpr std::chrono::milliseconds DemoSensorSecond{100};
-
 class PtyVirtualSensor : public VirtualSensor {
 public:
     explicit PtyVirtualSensor(sensor::PtySensorSettings settings)
@@ -27,9 +23,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<VirtualSensor> VirtualSensor::start(QString* error) {
+std::unique_ptr<VirtualSensor> VirtualSensor::start(QString* error,
+                                                    const VirtualSensorOptions& options) {
     sensor::PtySensorSettings settings;
-    settings.slave.sensorSecond = DemoSensorSecond;
+    settings.slave.sensorSecond = options.sensorSecond;
+    settings.slave.sleeping = options.sleeping;
     try {
         return std::make_unique<PtyVirtualSensor>(std::move(settings));
     } catch (const std::system_error& failure) {
@@ -38,7 +36,7 @@ std::unique_ptr<VirtualSensor> VirtualSensor::start(QString* error) {
     }
 }
 #else
-std::unique_ptr<VirtualSensor> VirtualSensor::start(QString* error) {
+std::unique_ptr<VirtualSensor> VirtualSensor::start(QString* error, const VirtualSensorOptions&) {
     *error = QStringLiteral("this system has no pseudo-terminals for a virtual sensor");
     return nullptr;
 }

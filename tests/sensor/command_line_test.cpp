@@ -79,6 +79,13 @@ const AcceptedCase kAccepted[] = {
          c.link = "/tmp/kv7000-a";
          c.slave.sensorSecond = 100ms;
      }},
+    {"sleeping",
+     {"--sleeping", "--sleep", "0", "--wake", "1"},
+     [](CommandLine& c) {
+         c.slave.sleeping = true;
+         setRegister(c, Register::SleepTime, 0);
+         setRegister(c, Register::WakeTime, 1);
+     }},
     {"help",
      {"--address", "3", "--help"},
      [](CommandLine& c) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kv7000::sensor {
@@ -69,6 +70,31 @@ TEST(SensorProgram, VerboseTracesOnStandardErrorOnly) {
               std::string::npos);
     EXPECT_EQ(sensor.process->terminate(kTimeout), 0);
     EXPECT_EQ(sensor.process->output(), "");
+}
+
+// Awake 500 ms (wake time 25 of 20 ms seconds), then asleep 1 s (sleep time 5), uploading on
+// each waking.
+TEST(SensorProgram, SleepingAnswersOnlyWhileAwake) {
+    auto sensor = startSensorProgram({"--sleeping", "--steady", "--time-scale", "20", "--wake",
+                                      "25", "--sleep", "5", "--mode", "1"});
+    ASSERT_FALSE(sensor.path.empty());
+    SerialLine line(sensor.path);
+    ASSERT_TRUE(line.isOpen());
+    const std::string upload = toHex(withCrc("01 03 0E 03 E8 13 88 27 10 01 F4 00 05 00 19 00 01"));
+    const std::vector<std::uint8_t> read = withCrc("01 03 00 00 00 01");
+
+    // An upload comes only when the sensor wakes, with no request to stir it.
+    EXPECT_EQ(toHex(line.read(19, kTimeout)), upload);
+    const auto woke = SerialLine::Clock::now();
+    ASSERT_TRUE(line.write(read));
+    EXPECT_EQ(toHex(line.read(7, kTimeout)), toHex(withCrc("01 03 02 03 E8")));
+
+    // Halfway through the sleep a request meets a dead line: the next bytes on the line are the
+    // upload of the next waking, not its answer.
+    std::this_thread::sleep_until(woke + 1s);
+    ASSERT_TRUE(line.write(read));
+    EXPECT_EQ(toHex(line.read(19, kTimeout)), upload);
+    EXPECT_EQ(sensor.process->terminate(kTimeout), 0);
 }
 
 struct OneShotCase {

@@ -333,6 +333,175 @@ TEST_F(SlaveUpload, FollowsWakeTimeAddressAndFaults) {
     EXPECT_TRUE(slave.advance(kStart + 300ms).empty());
 }
 
+SlaveSettings sleepingSettings(std::uint16_t wake, std::uint16_t sleep,
+                               std::chrono::milliseconds second = 100ms) {
+    SlaveSettings settings = steadySettings();
+    settings.sleeping = true;
+    settings.sensorSecond = second;
+    settings.registers[index(Register::WakeTime)] = wake;
+    settings.registers[index(Register::SleepTime)] = sleep;
+    return settings;
+}
+
+// Lets time run from deadline to deadline up to `until`, one line for each: the milliseconds
+// since the start, awake or asleep after it, and the frames sent ("1200 awake sends 1").
+std::vector<std::string> walk(Slave& slave, Clock::time_point until) {
+    constexpr std::size_t MaxSteps = 50; // a deadline that never moves on ends the walk
+    std::vector<std::string> lines;
+    for (auto at = slave.nextDeadline(); at && *at <= until && lines.size() < MaxSteps;
+         at = slave.nextDeadline()) {
+        const std::size_t frames = slave.advance(*at).size();
+        const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(*at - kStart);
+        lines.push_back(std::to_string(since.count()) + (slave.isAwake() ? " awake" : " asleep") +
+                        (frames > 0 ? " sends " + std::to_string(frames) : ""));
+    }
+    return lines;
+}
+
+struct CycleCase {
+    std::string name;
+    std::uint16_t wake;
+    std::uint16_t sleep;
+    std::vector<std::string> changes; // over the first 3.5 s, with a sensor second of 100 ms
+};
+
+const CycleCase kCycles[] = {
+    {"wake_2_sleep_1",
+     2,
+     1,
+     {"0 awake", "200 asleep", "1200 awake", "1400 asleep", "2400 awake", "2600 asleep"}},
+    {"wake_1_sleep_3", 1, 3, {"0 awake", "100 asleep", "3100 awake", "3200 asleep"}},
+    {"wake_0_counts_as_1",
+     0,
+     1,
+     {"0 awake", "100 asleep", "1100 awake", "1200 asleep", "2200 awake", "2300 asleep",
+      "3300 awake", "3400 asleep"}},
+    {"sleep_0_never_sleeps", 10, 0, {"0 awake", "1000 awake", "2000 awake", "3000 awake"}},
+};
+
+class SlaveSleepCycle : public ::testing::TestWithParam<CycleCase> {};
+
+TEST_P(SlaveSleepCycle, FollowsTheRegisters) {
+    Slave slave(sleepingSettings(GetParam().wake, GetParam().sleep), kStart);
+    EXPECT_TRUE(slave.isAwake());
+    EXPECT_EQ(walk(slave, kStart + 3500ms), GetParam().changes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Registers, SlaveSleepCycle, ::testing::ValuesIn(kCycles),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(SlaveSleep, NewTimesApplyFromTheNextCycle) {
+    Slave slave(sleepingSettings(2, 1), kStart);
+    EXPECT_EQ(slave.receive(withCrc("FA 06 0A 04 00 05"), kStart + 100ms).size(), 1U); // wake 5
+    EXPECT_EQ(slave.receive(withCrc("FA 06 0A 03 00 03"), kStart + 150ms).size(), 1U); // sleep 3
+    EXPECT_EQ(walk(slave, kStart + 5s),
+              (std::vector<std::string>{"200 asleep", "1200 awake", "1700 asleep", "4700 awake"}));
+}
+
+TEST(SlaveSleep, NeverSleepsUnlessAsked) {
+    SlaveSettings settings = steadySettings();
+    settings.registers[index(Register::SleepTime)] = 1;
+    Slave slave(settings, kStart);
+    EXPECT_EQ(slave.nextDeadline(), std::nullopt);
+    EXPECT_EQ(slave.receive(kRead, kStart + 10s).size(), 1U);
+    EXPECT_TRUE(slave.isAwake());
+}
+
+// Bytes with the time they arrive since the start.
+struct TimedPiece {
+    std::chrono::milliseconds at;
+    Bytes bytes;
+};
+
+struct SleepStreamCase {
+    std::string name;
+    std::uint16_t sleep;
+    std::vector<TimedPiece> pieces;
+    std::size_t answers; // replies expected, each the answer to kRead
+};
+
+// At 300 baud an unfinished frame waits 117 ms for its rest. With a sensor second of 1 ms, wake
+// time 2 and sleep time 1 the slave is awake from 0 to 2 ms and from 12 to 14 ms; with sleep
+// time 0 it starts a new cycle every 2 ms without sleeping.
+const SleepStreamCase kSleepStreams[] = {
+    {"awake_answers", 1, {{0ms, kRead}}, 1},
+    {"asleep_ignores", 1, {{5ms, kRead}}, 0},
+    {"awake_again_answers", 1, {{5ms, kRead}, {12ms, kRead}}, 1},
+    {"falling_asleep_drops_a_half_frame", 1, {{1ms, kReadHead}, {12ms, kReadTail}}, 0},
+    {"bytes_heard_asleep_never_complete_a_frame", 1, {{11ms, kReadHead}, {12ms, kReadTail}}, 0},
+    {"answers_after_a_dropped_half_frame",
+     1,
+     {{1ms, kReadHead}, {12ms, kReadTail}, {13ms, kRead}},
+     1},
+    {"never_sleeping_keeps_a_half_frame", 0, {{1ms, kReadHead}, {3ms, kReadTail}}, 1},
+};
+
+class SlaveSleepStream : public ::testing::TestWithParam<SleepStreamCase> {};
+
+TEST_P(SlaveSleepStream, HearsOnlyWhileAwake) {
+    Slave slave(sleepingSettings(2, GetParam().sleep, 1ms), kStart);
+    slave.setBaud(300);
+    std::vector<Bytes> replies;
+    for (const TimedPiece& piece : GetParam().pieces) {
+        for (Bytes& reply : slave.receive(piece.bytes, kStart + piece.at)) {
+            replies.push_back(std::move(reply));
+        }
+    }
+    EXPECT_EQ(asHex(replies),
+              std::vector<std::string>(GetParam().answers, toHex(withCrc(kReadReply))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, SlaveSleepStream, ::testing::ValuesIn(kSleepStreams),
+                         [](const auto& info) { return info.param.name; });
+
+class SlaveSleepUpload : public ::testing::Test {
+protected:
+    static SlaveSettings uploading() {
+        SlaveSettings settings = sleepingSettings(2, 1);
+        settings.registers[index(Register::Mode)] = kUploadMode;
+        return settings;
+    }
+};
+
+TEST_F(SlaveSleepUpload, SendsRegisters0To6OnceOnEachWaking) {
+    Slave slave(uploading(), kStart);
+    EXPECT_EQ(asHex(slave.advance(kStart)),
+              expectedFrames({"01 03 0E 03 E8 13 88 27 10 01 F4 00 01 00 02 00 01"}));
+    EXPECT_EQ(walk(slave, kStart + 2600ms),
+              (std::vector<std::string>{"200 asleep", "1200 awake sends 1", "1400 asleep",
+                                        "2400 awake sends 1", "2600 asleep"}));
+}
+
+TEST_F(SlaveSleepUpload, ModeWrittenAwakeUploadsFromTheNextWaking) {
+    Slave slave(sleepingSettings(2, 1), kStart);
+    EXPECT_EQ(slave.receive(withCrc("FA 06 0A 05 00 01"), kStart + 100ms).size(), 1U);
+    EXPECT_EQ(walk(slave, kStart + 1400ms),
+              (std::vector<std::string>{"200 asleep", "1200 awake sends 1", "1400 asleep"}));
+}
+
+TEST_F(SlaveSleepUpload, NeverSleepingUploadsEveryWakeTime) {
+    SlaveSettings settings = uploading();
+    settings.registers[index(Register::SleepTime)] = 0;
+    Slave slave(settings, kStart);
+    EXPECT_EQ(walk(slave, kStart + 600ms),
+              (std::vector<std::string>{"0 awake sends 1", "200 awake sends 1", "400 awake sends 1",
+                                        "600 awake sends 1"}));
+}
+
+// A transport that calls late joins the running cycle: one upload when that cycle is still
+// awake, none once it sleeps, and no burst of the wakings it missed.
+TEST_F(SlaveSleepUpload, LateCallJoinsTheRunningCycle) {
+    Slave early(uploading(), kStart);
+    EXPECT_EQ(early.advance(kStart + 12100ms).size(), 1U); // ten cycles and 100 ms
+    EXPECT_TRUE(early.isAwake());
+    EXPECT_EQ(early.nextDeadline(), kStart + 12200ms);
+
+    Slave late(uploading(), kStart);
+    EXPECT_TRUE(late.advance(kStart + 12500ms).empty());
+    EXPECT_FALSE(late.isAwake());
+    EXPECT_EQ(late.nextDeadline(), kStart + 13200ms);
+}
+
 TEST(SlaveDrift, MoistureAndVoltageWanderWithinBoundsAndNeverWrap) {
     SlaveSettings settings;
     settings.registers[index(Register::Moisture)] = 0x7FFF;      // highest positive moisture
