@@ -18,7 +18,7 @@ struct ScaledRegister {
     std::int64_t max; // scaled
 };
 
-constexpr ScaledRegister kScaledRegisters[] = {
+constexpr ScaledRegister ScaledRegisters[] = {
     {"--moisture", Register::Moisture, 2, INT16_MIN, INT16_MAX},
     {"--voltage", Register::SupplyVoltage, 3, 0, UINT16_MAX},
     {"--range", Register::RangeCoefficient, 4, 0, UINT16_MAX},
@@ -30,7 +30,7 @@ struct WholeRegister {
     Register reg;
 };
 
-constexpr WholeRegister kWholeRegisters[] = {
+constexpr WholeRegister WholeRegisters[] = {
     {"--sleep", Register::SleepTime},
     {"--wake", Register::WakeTime},
     {"--mode", Register::Mode},
@@ -146,12 +146,12 @@ private:
     }
 
     bool isValueOption() const {
-        for (const auto& scaled : kScaledRegisters) {
+        for (const auto& scaled : ScaledRegisters) {
             if (m_option == scaled.option) {
                 return true;
             }
         }
-        for (const auto& whole : kWholeRegisters) {
+        for (const auto& whole : WholeRegisters) {
             if (m_option == whole.option) {
                 return true;
             }
@@ -177,7 +177,7 @@ private:
     }
 
     void readValue(std::string_view value) {
-        for (const auto& scaled : kScaledRegisters) {
+        for (const auto& scaled : ScaledRegisters) {
             if (m_option == scaled.option) {
                 const auto number = parseScaled(value, scaled.decimals);
                 if (!number || *number < scaled.min || *number > scaled.max) {
@@ -188,7 +188,7 @@ private:
                 return;
             }
         }
-        for (const auto& whole : kWholeRegisters) {
+        for (const auto& whole : WholeRegisters) {
             if (m_option == whole.option) {
                 if (const auto number = parseWhole(value, 0, UINT16_MAX)) {
                     setRegister(whole.reg, toRegister(*number));
@@ -199,7 +199,7 @@ private:
             }
         }
         if (m_option == "--address") {
-            if (const auto number = parseWhole(value, 1, kHighestAddress)) {
+            if (const auto number = parseWhole(value, 1, HighestAddress)) {
                 m_result.slave.address = static_cast<std::uint8_t>(*number);
             } else {
                 refuse(value, "a whole number from 1 to 250");
@@ -243,7 +243,7 @@ private:
 
     void readRegisterAssignment(std::string_view value) {
         const std::size_t equals = value.find('=');
-        const auto reg = parseWhole(value.substr(0, equals), 0, kRegisterCount - 1);
+        const auto reg = parseWhole(value.substr(0, equals), 0, RegisterCount - 1);
         const auto number = equals == std::string_view::npos
                                 ? std::nullopt
                                 : parseWhole(value.substr(equals + 1), 0, UINT16_MAX);

@@ -16,7 +16,7 @@ namespace {
 
 using namespace kv7000::sensor;
 
-constexpr int kUsageError = 2;
+constexpr int UsageError = 2;
 
 void traceToStderr(Direction direction, std::span<const std::uint8_t> bytes) {
     std::string line = direction == Direction::Received ? "<-" : "->";
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     case CommandLine::Action::Error:
         std::fprintf(stderr, "kv7000-sensor: %s\nTry 'kv7000-sensor --help'.\n",
                      command.error.c_str());
-        return kUsageError;
+        return UsageError;
     case CommandLine::Action::Help:
         std::fputs(usageText().c_str(), stdout);
         return 0;

@@ -21,8 +21,8 @@ using namespace std::chrono_literals;
 
 // While nobody has the slave side open the master reports a hang-up at once; look again after
 // this pause instead of spinning on it.
-constexpr std::chrono::milliseconds kHangupRetry{20};
-constexpr std::size_t kReadChunk = 512;
+constexpr std::chrono::milliseconds HangupRetry{20};
+constexpr std::size_t ReadChunk = 512;
 
 [[noreturn]] void throwErrno(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
@@ -67,7 +67,7 @@ void makeRaw(const std::string& path) {
 }
 
 int baudOf(speed_t speed) {
-    static constexpr std::pair<speed_t, int> kRates[] = {
+    static constexpr std::pair<speed_t, int> Rates[] = {
         {B300, 300},       {B600, 600},       {B1200, 1200},     {B2400, 2400},
         {B4800, 4800},     {B9600, 9600},     {B19200, 19200},   {B38400, 38400},
         {B57600, 57600},   {B115200, 115200}, {B230400, 230400},
@@ -78,12 +78,12 @@ int baudOf(speed_t speed) {
         {B921600, 921600},
 #endif
     };
-    for (const auto& [code, baud] : kRates) {
+    for (const auto& [code, baud] : Rates) {
         if (code == speed) {
             return baud;
         }
     }
-    return kDefaultBaud;
+    return DefaultBaud;
 }
 
 int pollTimeout(std::optional<std::chrono::steady_clock::time_point> deadline,
@@ -198,7 +198,7 @@ void PtySensor::run() {
         const bool watchMaster = !m_hungUp;
         std::optional<Clock::time_point> deadline = nextWake();
         if (m_hungUp) {
-            const Clock::time_point retry = now + kHangupRetry;
+            const Clock::time_point retry = now + HangupRetry;
             deadline = deadline ? std::min(*deadline, retry) : retry;
         }
         short masterEvents = POLLIN;
@@ -210,7 +210,7 @@ void PtySensor::run() {
         const int ready = ::poll(fds.data(), watchMaster ? 2 : 1, pollTimeout(deadline, now));
         if (ready < 0) {
             if (errno != EINTR) {
-                std::this_thread::sleep_for(kHangupRetry); // never spin on a failing poll
+                std::this_thread::sleep_for(HangupRetry); // never spin on a failing poll
             }
             continue;
         }
@@ -241,7 +241,7 @@ void PtySensor::run() {
 }
 
 void PtySensor::takeInput(Clock::time_point now) {
-    std::array<std::uint8_t, kReadChunk> buffer{};
+    std::array<std::uint8_t, ReadChunk> buffer{};
     const ssize_t count = ::read(m_master.get(), buffer.data(), buffer.size());
     if (count <= 0) {
         // EIO: the last holder of the slave side closed it.
@@ -356,7 +356,7 @@ int PtySensor::lineBaud() const {
     // The master reports the settings the tool made on the slave side.
     termios settings{};
     if (::tcgetattr(m_master.get(), &settings) < 0) {
-        return kDefaultBaud;
+        return DefaultBaud;
     }
     return baudOf(::cfgetospeed(&settings));
 }

@@ -11,10 +11,10 @@ using std::chrono::milliseconds;
 
 // Moisture wanders by up to 0.50 % over 40 s, the voltage by up to 20 mV over 30 s; the periods
 // differ so the two do not move in step.
-constexpr std::int64_t kMoistureAmplitude = 50;
-constexpr milliseconds kMoisturePeriod{40'000};
-constexpr std::int64_t kVoltageAmplitude = 20;
-constexpr milliseconds kVoltagePeriod{30'000};
+constexpr std::int64_t MoistureAmplitude = 50;
+constexpr milliseconds MoisturePeriod{40'000};
+constexpr std::int64_t VoltageAmplitude = 20;
+constexpr milliseconds VoltagePeriod{30'000};
 
 // Triangle wave in integer arithmetic: 0 -> +amplitude -> 0 -> -amplitude -> 0 over one period,
 // so the values are the same on every platform.
@@ -47,7 +47,7 @@ RegisterBank::RegisterBank(const RegisterValues& start, bool drift, Clock::time_
     , m_epoch(epoch) {}
 
 std::uint16_t RegisterBank::read(std::uint16_t address, Clock::time_point now) const {
-    if (address >= kRegisterCount) {
+    if (address >= RegisterCount) {
         return 0;
     }
     const std::uint16_t value = m_values[address];
@@ -57,9 +57,9 @@ std::uint16_t RegisterBank::read(std::uint16_t address, Clock::time_point now) c
     const auto elapsed = std::chrono::duration_cast<milliseconds>(std::max(now - m_epoch, {}));
     switch (static_cast<Register>(address)) {
     case Register::Moisture:
-        return signedPlus(value, wobble(elapsed, kMoisturePeriod, kMoistureAmplitude));
+        return signedPlus(value, wobble(elapsed, MoisturePeriod, MoistureAmplitude));
     case Register::SupplyVoltage:
-        return unsignedPlus(value, wobble(elapsed, kVoltagePeriod, kVoltageAmplitude));
+        return unsignedPlus(value, wobble(elapsed, VoltagePeriod, VoltageAmplitude));
     default:
         return value;
     }
@@ -67,7 +67,7 @@ std::uint16_t RegisterBank::read(std::uint16_t address, Clock::time_point now) c
 
 RegisterValues RegisterBank::snapshot(Clock::time_point now) const {
     RegisterValues values{};
-    for (std::size_t i = 0; i < kRegisterCount; ++i) {
+    for (std::size_t i = 0; i < RegisterCount; ++i) {
         values[i] = read(static_cast<std::uint16_t>(i), now);
     }
     return values;

@@ -19,13 +19,13 @@ enum class Register : std::size_t {
     DaOutputMinimum = 7,
 };
 
-inline constexpr std::size_t kRegisterCount = 8;
-inline constexpr std::uint16_t kUploadMode = 1;
+inline constexpr std::size_t RegisterCount = 8;
+inline constexpr std::uint16_t UploadMode = 1;
 
-using RegisterValues = std::array<std::uint16_t, kRegisterCount>;
+using RegisterValues = std::array<std::uint16_t, RegisterCount>;
 
 // 10.00 %, 5.00 V, 1.0000, 5.00, 10, 10, 0, 750.
-inline constexpr RegisterValues kDefaultRegisters{1000, 5000, 10000, 500, 10, 10, 0, 750};
+inline constexpr RegisterValues DefaultRegisters{1000, 5000, 10000, 500, 10, 10, 0, 750};
 
 constexpr std::size_t index(Register reg) {
     return static_cast<std::size_t>(reg);

@@ -11,30 +11,30 @@ namespace {
 
 // Request: address | function | word 1 high, low | word 2 high, low | CRC low, high.
 // Word 1 is the start register (03) or the register (06); word 2 the count (03) or value (06).
-constexpr std::size_t kRequestSize = 8;
-constexpr std::size_t kAddressAt = 0;
-constexpr std::size_t kFunctionAt = 1;
-constexpr std::size_t kFirstWordAt = 2;
-constexpr std::size_t kSecondWordAt = 4;
+constexpr std::size_t RequestSize = 8;
+constexpr std::size_t AddressAt = 0;
+constexpr std::size_t FunctionAt = 1;
+constexpr std::size_t FirstWordAt = 2;
+constexpr std::size_t SecondWordAt = 4;
 
-constexpr std::uint8_t kReadHoldingRegisters = 0x03;
-constexpr std::uint8_t kWriteSingleRegister = 0x06;
-constexpr std::uint8_t kExceptionFlag = 0x80;
+constexpr std::uint8_t ReadHoldingRegisters = 0x03;
+constexpr std::uint8_t WriteSingleRegister = 0x06;
+constexpr std::uint8_t ExceptionFlag = 0x80;
 
-constexpr std::uint8_t kIllegalFunction = 0x01;
-constexpr std::uint8_t kIllegalDataAddress = 0x02;
-constexpr std::uint8_t kIllegalDataValue = 0x03;
+constexpr std::uint8_t IllegalFunction = 0x01;
+constexpr std::uint8_t IllegalDataAddress = 0x02;
+constexpr std::uint8_t IllegalDataValue = 0x03;
 
-constexpr std::uint16_t kMaxReadCount = 125;
+constexpr std::uint16_t MaxReadCount = 125;
 // 0x0A01..0x0A06 write registers 2..7.
-constexpr std::uint16_t kFirstSettingAddress = 0x0A01;
-constexpr std::uint16_t kLastSettingAddress = 0x0A06;
-constexpr std::size_t kFirstSettingRegister = index(Register::RangeCoefficient);
-constexpr std::uint16_t kStationAddressRegister = 0x0B00;
+constexpr std::uint16_t FirstSettingAddress = 0x0A01;
+constexpr std::uint16_t LastSettingAddress = 0x0A06;
+constexpr std::size_t FirstSettingRegister = index(Register::RangeCoefficient);
+constexpr std::uint16_t StationAddressRegister = 0x0B00;
 // Reply to an address change: new address | 06 | 01 | new address | CRC.
-constexpr std::uint8_t kAddressChangeMarker = 0x01;
+constexpr std::uint8_t AddressChangeMarker = 0x01;
 // An upload carries registers 0..6.
-constexpr std::uint16_t kUploadRegisterCount = 7;
+constexpr std::uint16_t UploadRegisterCount = 7;
 // One step of the sleep time is ten sensor seconds.
 constexpr int SensorSecondsPerSleepStep = 10;
 
@@ -80,7 +80,7 @@ std::vector<Slave::Bytes> Slave::advance(Clock::time_point now) {
     }
     std::vector<Bytes> frames;
     const bool woke = m_sleeping && followSleepCycle(now);
-    if (woke && m_registers.stored(Register::Mode) == kUploadMode && !m_faults.noReply) {
+    if (woke && m_registers.stored(Register::Mode) == UploadMode && !m_faults.noReply) {
         frames.push_back(uploadFrame(now));
     }
     if (m_nextUpload && now >= *m_nextUpload) {
@@ -123,8 +123,8 @@ void Slave::setRegister(Register reg, std::uint16_t value, Clock::time_point now
 
 void Slave::scan(Clock::time_point now, std::vector<Bytes>& replies) {
     std::size_t at = 0;
-    while (m_pending.size() - at >= kRequestSize) {
-        const auto candidate = std::span<const std::uint8_t>(m_pending).subspan(at, kRequestSize);
+    while (m_pending.size() - at >= RequestSize) {
+        const auto candidate = std::span<const std::uint8_t>(m_pending).subspan(at, RequestSize);
         if (!hasValidCrc(candidate)) {
             ++at;
             continue;
@@ -132,32 +132,32 @@ void Slave::scan(Clock::time_point now, std::vector<Bytes>& replies) {
         if (auto reply = answer(candidate, now)) {
             replies.push_back(std::move(*reply));
         }
-        at += kRequestSize;
+        at += RequestSize;
     }
     m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 std::optional<Slave::Bytes> Slave::answer(std::span<const std::uint8_t> request,
                                           Clock::time_point now) {
-    if (request.size() < kRequestSize) {
+    if (request.size() < RequestSize) {
         return std::nullopt;
     }
-    const std::uint8_t address = request[kAddressAt];
-    if (address != m_address && address != kServiceAddress) {
+    const std::uint8_t address = request[AddressAt];
+    if (address != m_address && address != ServiceAddress) {
         return std::nullopt;
     }
-    const std::uint8_t function = request[kFunctionAt];
+    const std::uint8_t function = request[FunctionAt];
     Bytes reply;
     if (m_faults.floodBytes > 0) {
         reply = flood();
     } else if (m_faults.exceptionCode != 0) {
         reply = exception(function, m_faults.exceptionCode);
-    } else if (function == kReadHoldingRegisters) {
-        reply = readRegisters(wordAt(request, kFirstWordAt), wordAt(request, kSecondWordAt), now);
-    } else if (function == kWriteSingleRegister) {
-        reply = writeRegister(wordAt(request, kFirstWordAt), wordAt(request, kSecondWordAt), now);
+    } else if (function == ReadHoldingRegisters) {
+        reply = readRegisters(wordAt(request, FirstWordAt), wordAt(request, SecondWordAt), now);
+    } else if (function == WriteSingleRegister) {
+        reply = writeRegister(wordAt(request, FirstWordAt), wordAt(request, SecondWordAt), now);
     } else {
-        reply = exception(function, kIllegalFunction);
+        reply = exception(function, IllegalFunction);
     }
     if (m_faults.noReply) {
         return std::nullopt;
@@ -166,12 +166,12 @@ std::optional<Slave::Bytes> Slave::answer(std::span<const std::uint8_t> request,
 }
 
 Slave::Bytes Slave::readRegisters(std::uint16_t start, std::uint16_t count, Clock::time_point now) {
-    if (count == 0 || count > kMaxReadCount) {
-        return exception(kReadHoldingRegisters, kIllegalDataAddress);
+    if (count == 0 || count > MaxReadCount) {
+        return exception(ReadHoldingRegisters, IllegalDataAddress);
     }
-    Bytes reply{m_address, kReadHoldingRegisters, static_cast<std::uint8_t>(2 * count)};
+    Bytes reply{m_address, ReadHoldingRegisters, static_cast<std::uint8_t>(2 * count)};
     for (std::uint32_t address = start; address < start + count; ++address) {
-        appendWord(reply, address < kRegisterCount
+        appendWord(reply, address < RegisterCount
                               ? m_registers.read(static_cast<std::uint16_t>(address), now)
                               : 0);
     }
@@ -180,26 +180,26 @@ Slave::Bytes Slave::readRegisters(std::uint16_t start, std::uint16_t count, Cloc
 
 Slave::Bytes Slave::writeRegister(std::uint16_t address, std::uint16_t value,
                                   Clock::time_point now) {
-    if (address >= kFirstSettingAddress && address <= kLastSettingAddress) {
-        const std::size_t target = kFirstSettingRegister + (address - kFirstSettingAddress);
+    if (address >= FirstSettingAddress && address <= LastSettingAddress) {
+        const std::size_t target = FirstSettingRegister + (address - FirstSettingAddress);
         setRegister(static_cast<Register>(target), value, now);
-        Bytes reply{m_address, kWriteSingleRegister};
+        Bytes reply{m_address, WriteSingleRegister};
         appendWord(reply, address);
         appendWord(reply, value);
         return finish(std::move(reply));
     }
-    if (address == kStationAddressRegister) {
-        if (value < 1 || value > kHighestAddress) {
-            return exception(kWriteSingleRegister, kIllegalDataValue);
+    if (address == StationAddressRegister) {
+        if (value < 1 || value > HighestAddress) {
+            return exception(WriteSingleRegister, IllegalDataValue);
         }
         m_address = static_cast<std::uint8_t>(value);
-        return finish({m_address, kWriteSingleRegister, kAddressChangeMarker, m_address});
+        return finish({m_address, WriteSingleRegister, AddressChangeMarker, m_address});
     }
-    return exception(kWriteSingleRegister, kIllegalDataAddress);
+    return exception(WriteSingleRegister, IllegalDataAddress);
 }
 
 Slave::Bytes Slave::exception(std::uint8_t function, std::uint8_t code) {
-    return finish({m_address, static_cast<std::uint8_t>(function | kExceptionFlag), code});
+    return finish({m_address, static_cast<std::uint8_t>(function | ExceptionFlag), code});
 }
 
 Slave::Bytes Slave::flood() {
@@ -211,8 +211,8 @@ Slave::Bytes Slave::flood() {
 }
 
 Slave::Bytes Slave::uploadFrame(Clock::time_point now) {
-    Bytes frame{m_address, kReadHoldingRegisters, 2 * kUploadRegisterCount};
-    for (std::uint16_t i = 0; i < kUploadRegisterCount; ++i) {
+    Bytes frame{m_address, ReadHoldingRegisters, 2 * UploadRegisterCount};
+    for (std::uint16_t i = 0; i < UploadRegisterCount; ++i) {
         appendWord(frame, m_registers.read(i, now));
     }
     return finish(std::move(frame));
@@ -228,7 +228,7 @@ Slave::Bytes Slave::finish(Bytes frame) const {
 
 void Slave::scheduleUpload(Clock::time_point now) {
     // A sleeping slave uploads when it wakes instead.
-    if (m_sleeping || m_registers.stored(Register::Mode) != kUploadMode) {
+    if (m_sleeping || m_registers.stored(Register::Mode) != UploadMode) {
         m_nextUpload.reset();
         return;
     }

@@ -70,7 +70,7 @@ private:
     RegisterBank m_registers;
     std::chrono::milliseconds m_sensorSecond;
     Faults m_faults;
-    int m_baud = kDefaultBaud;
+    int m_baud = DefaultBaud;
     Bytes m_pending;
     Clock::time_point m_lastByte;
     std::optional<Clock::time_point> m_nextUpload; // a slave that never sleeps only

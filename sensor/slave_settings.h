@@ -8,16 +8,16 @@
 
 namespace kv7000::sensor {
 
-inline constexpr std::uint8_t kDefaultAddress = 1;
+inline constexpr std::uint8_t DefaultAddress = 1;
 // The address every sensor answers, whatever its own; its replies still carry its own address.
-inline constexpr std::uint8_t kServiceAddress = 250;
-inline constexpr std::uint8_t kHighestAddress = 250;
-inline constexpr int kDefaultBaud = 9600;
+inline constexpr std::uint8_t ServiceAddress = 250;
+inline constexpr std::uint8_t HighestAddress = 250;
+inline constexpr int DefaultBaud = 9600;
 
 // How a slave starts.
 struct SlaveSettings {
-    std::uint8_t address = kDefaultAddress;
-    RegisterValues registers = kDefaultRegisters;
+    std::uint8_t address = DefaultAddress;
+    RegisterValues registers = DefaultRegisters;
     bool drift = true;
     // Length of one sensor second, the unit of the wake and sleep times; shorter for demos and
     // tests.

@@ -56,7 +56,7 @@ TEST_F(LiveTool, CyclicReadingAnswersEveryPoll) {
 
 TEST_F(LiveTool, ListenModeDecodesFramesTheSensorUploads) {
     auto settings = sensorSettings();
-    settings.slave.registers[index(Register::Mode)] = sensor::kUploadMode;
+    settings.slave.registers[index(Register::Mode)] = sensor::UploadMode;
     settings.slave.registers[index(Register::WakeTime)] = 1;
     settings.slave.sensorSecond = std::chrono::milliseconds(100);
     startTool(settings);

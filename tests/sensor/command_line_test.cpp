@@ -20,7 +20,7 @@ void setRegister(CommandLine& command, Register reg, std::uint16_t value) {
     command.slave.registers[index(reg)] = value;
 }
 
-const AcceptedCase kAccepted[] = {
+const AcceptedCase Accepted[] = {
     {"nothing", {}, [](CommandLine&) {}},
     {"address", {"--address", "17"}, [](CommandLine& c) { c.slave.address = 17; }},
     {"address_with_equals", {"--address=250"}, [](CommandLine& c) { c.slave.address = 250; }},
@@ -105,7 +105,7 @@ TEST_P(CommandLineAccepts, Settings) {
     EXPECT_TRUE(command == expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, CommandLineAccepts, ::testing::ValuesIn(kAccepted),
+INSTANTIATE_TEST_SUITE_P(Options, CommandLineAccepts, ::testing::ValuesIn(Accepted),
                          [](const auto& row) { return row.param.name; });
 
 struct RefusedCase {
@@ -114,7 +114,7 @@ struct RefusedCase {
     std::string message;
 };
 
-const RefusedCase kRefused[] = {
+const RefusedCase Refused[] = {
     {"unknown_option", {"--bogus"}, "unknown option --bogus"},
     {"positional_argument", {"/dev/pts/3"}, "unknown option /dev/pts/3"},
     {"missing_value", {"--address"}, "--address needs a value"},
@@ -146,7 +146,7 @@ TEST_P(CommandLineRefuses, WithAReason) {
     EXPECT_NE(command.error.find(GetParam().message), std::string::npos) << command.error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, CommandLineRefuses, ::testing::ValuesIn(kRefused),
+INSTANTIATE_TEST_SUITE_P(Options, CommandLineRefuses, ::testing::ValuesIn(Refused),
                          [](const auto& row) { return row.param.name; });
 
 } // namespace

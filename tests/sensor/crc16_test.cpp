@@ -18,7 +18,7 @@ struct CrcCase {
 
 // Check values from outside this code: the published CRC-16/MODBUS check value, frames captured
 // from libmodbus, and request frames of the tool's catalogue.
-const CrcCase kCrcCases[] = {
+const CrcCase CrcCases[] = {
     {"check_123456789", {'1', '2', '3', '4', '5', '6', '7', '8', '9'}, "37 4B"},
     {"read_01_03_0000_0001", fromHex("01 03 00 00 00 01"), "84 0A"},
     {"libmodbus_reply_7_registers", fromHex("01 03 0E 04 D2 0C E4 27 10 01 F4 00 0A 00 0A 00 00"),
@@ -40,7 +40,7 @@ TEST_P(CrcKnownAnswer, MatchesTheReference) {
     EXPECT_TRUE(hasValidCrc(frame));
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, CrcKnownAnswer, ::testing::ValuesIn(kCrcCases),
+INSTANTIATE_TEST_SUITE_P(Frames, CrcKnownAnswer, ::testing::ValuesIn(CrcCases),
                          [](const auto& row) { return row.param.name; });
 
 TEST(CrcCheck, RefusesEveryFlippedBitAndShortFrames) {

@@ -35,14 +35,14 @@ inline std::vector<std::uint8_t> fromHex(std::string_view text) {
 
 // {0x01, 0x03} -> "01 03", so that a failed comparison shows readable frames.
 inline std::string toHex(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
+    static constexpr char Digits[] = "0123456789ABCDEF";
     std::string text;
     for (const std::uint8_t byte : bytes) {
         if (!text.empty()) {
             text += ' ';
         }
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0x0F];
+        text += Digits[byte >> 4];
+        text += Digits[byte & 0x0F];
     }
     return text;
 }

@@ -19,7 +19,7 @@ using test::SerialLine;
 using test::toHex;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr auto kReplyTimeout = 2s;
+constexpr auto ReplyTimeout = 2s;
 
 Bytes withCrc(std::string_view hex) {
     Bytes frame = fromHex(hex);
@@ -53,7 +53,7 @@ TEST_F(PtySensorTest, AnswersAReadOnTheSlaveDevice) {
     start();
     const auto line = openLine();
     ASSERT_TRUE(line->write(withCrc("01 03 00 00 00 08")));
-    EXPECT_EQ(toHex(line->read(21, kReplyTimeout)),
+    EXPECT_EQ(toHex(line->read(21, ReplyTimeout)),
               toHex(withCrc("01 03 10 03 E8 13 88 27 10 01 F4 00 0A 00 0A 00 00 02 EE")));
 }
 
@@ -62,7 +62,7 @@ TEST_F(PtySensorTest, AnswersAgainAfterTheToolReopensTheDevice) {
     for (int round = 0; round < 3; ++round) {
         const auto line = openLine();
         ASSERT_TRUE(line->write(withCrc("FA 03 00 00 00 01")));
-        EXPECT_EQ(toHex(line->read(7, kReplyTimeout)), toHex(withCrc("01 03 02 03 E8")))
+        EXPECT_EQ(toHex(line->read(7, ReplyTimeout)), toHex(withCrc("01 03 02 03 E8")))
             << "round " << round;
     }
 }
@@ -78,35 +78,35 @@ TEST_F(PtySensorTest, AnswersAfterAStormOfNoise) {
     ASSERT_TRUE(line->write(noise));
     line->drain(100ms); // whatever the noise happened to provoke
     ASSERT_TRUE(line->write(withCrc("01 03 00 01 00 01")));
-    EXPECT_EQ(toHex(line->read(7, kReplyTimeout)), toHex(withCrc("01 03 02 13 88")));
+    EXPECT_EQ(toHex(line->read(7, ReplyTimeout)), toHex(withCrc("01 03 02 13 88")));
 }
 
 TEST_F(PtySensorTest, SharesRegistersAndFaultsWithItsOwner) {
     start();
     const auto line = openLine();
     ASSERT_TRUE(line->write(withCrc("FA 06 0A 03 00 2A")));
-    ASSERT_EQ(line->read(8, kReplyTimeout).size(), 8U);
+    ASSERT_EQ(line->read(8, ReplyTimeout).size(), 8U);
     EXPECT_EQ(m_sensor->registers()[index(Register::SleepTime)], 42);
 
     m_sensor->setRegister(Register::Moisture, 1234);
     m_sensor->setFaults({.exceptionCode = 6});
     EXPECT_EQ(m_sensor->faults().exceptionCode, 6);
     ASSERT_TRUE(line->write(withCrc("01 03 00 00 00 01")));
-    EXPECT_EQ(toHex(line->read(5, kReplyTimeout)), toHex(withCrc("01 83 06")));
+    EXPECT_EQ(toHex(line->read(5, ReplyTimeout)), toHex(withCrc("01 83 06")));
 
     m_sensor->setFaults({});
     ASSERT_TRUE(line->write(withCrc("01 06 0B 00 00 05")));
-    EXPECT_EQ(toHex(line->read(6, kReplyTimeout)), toHex(withCrc("05 06 01 05")));
+    EXPECT_EQ(toHex(line->read(6, ReplyTimeout)), toHex(withCrc("05 06 01 05")));
     EXPECT_EQ(m_sensor->address(), 5);
     ASSERT_TRUE(line->write(withCrc("05 03 00 00 00 01")));
-    EXPECT_EQ(toHex(line->read(7, kReplyTimeout)), toHex(withCrc("05 03 02 04 D2")));
+    EXPECT_EQ(toHex(line->read(7, ReplyTimeout)), toHex(withCrc("05 03 02 04 D2")));
 }
 
 TEST_F(PtySensorTest, InjectedBytesReachTheLine) {
     start();
     const auto line = openLine();
     m_sensor->inject(fromHex("DE AD BE EF"));
-    EXPECT_EQ(toHex(line->read(4, kReplyTimeout)), "DE AD BE EF");
+    EXPECT_EQ(toHex(line->read(4, ReplyTimeout)), "DE AD BE EF");
 }
 
 TEST_F(PtySensorTest, UploadsFramesByItselfInMode1) {
@@ -115,9 +115,9 @@ TEST_F(PtySensorTest, UploadsFramesByItselfInMode1) {
     settings.slave.registers[index(Register::WakeTime)] = 5; // a frame every 50 ms
     start(settings);
     const auto line = openLine();
-    m_sensor->setRegister(Register::Mode, kUploadMode);
+    m_sensor->setRegister(Register::Mode, UploadMode);
     for (int frame = 0; frame < 3; ++frame) {
-        const Bytes upload = line->read(19, kReplyTimeout);
+        const Bytes upload = line->read(19, ReplyTimeout);
         ASSERT_EQ(upload.size(), 19U) << "frame " << frame;
         EXPECT_EQ(toHex(std::span(upload).first(3)), "01 03 0E");
         EXPECT_TRUE(hasValidCrc(upload));
@@ -134,7 +134,7 @@ struct PacingCase {
     std::chrono::milliseconds minSpread;    // first byte to last byte
 };
 
-const PacingCase kPacing[] = {
+const PacingCase Pacing[] = {
     // 20 character times of 8.33 ms.
     {"paced_at_1200_baud", true, B1200, {}, 0ms, 150ms},
     {"byte_gaps", false, B9600, {.byteGap = 10ms}, 0ms, 180ms},
@@ -167,7 +167,7 @@ TEST_P(PtySensorPacing, SpreadsTheReplyOverTime) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Timing, PtySensorPacing, ::testing::ValuesIn(kPacing),
+INSTANTIATE_TEST_SUITE_P(Timing, PtySensorPacing, ::testing::ValuesIn(Pacing),
                          [](const auto& row) { return row.param.name; });
 
 TEST_F(PtySensorTest, StopMakesTheDeviceVanish) {
@@ -176,7 +176,7 @@ TEST_F(PtySensorTest, StopMakesTheDeviceVanish) {
     const std::string path = m_sensor->slavePath();
     m_sensor->stop();
     EXPECT_FALSE(m_sensor->isRunning());
-    EXPECT_TRUE(line->waitForHangup(kReplyTimeout));
+    EXPECT_TRUE(line->waitForHangup(ReplyTimeout));
     EXPECT_FALSE(SerialLine(path).isOpen());
     m_sensor->stop(); // a second stop does nothing
 }
@@ -186,7 +186,7 @@ TEST_F(PtySensorTest, StopMakesTheDeviceVanish) {
 TEST_F(PtySensorTest, RestsWhileNobodyListens) {
     PtySensorSettings settings;
     settings.slave.sensorSecond = 10ms;
-    settings.slave.registers[index(Register::Mode)] = kUploadMode;
+    settings.slave.registers[index(Register::Mode)] = UploadMode;
     start(settings);
     openLine()->close();
 
@@ -201,7 +201,7 @@ TEST_F(PtySensorTest, RestsWhileNobodyListens) {
     ASSERT_TRUE(line->write(withCrc("01 03 00 00 00 01")));
     // Uploads may come first; the answer to the read is among the next frames.
     const Bytes answer = withCrc("01 03 02 03 E8");
-    const Bytes received = line->readUntil(answer, kReplyTimeout);
+    const Bytes received = line->readUntil(answer, ReplyTimeout);
     EXPECT_NE(std::search(received.begin(), received.end(), answer.begin(), answer.end()),
               received.end())
         << toHex(received);

@@ -17,7 +17,7 @@ using test::SerialLine;
 using test::startSensorProgram;
 using test::toHex;
 
-constexpr auto kTimeout = 5s;
+constexpr auto Timeout = 5s;
 
 std::vector<std::uint8_t> withCrc(std::string_view hex) {
     std::vector<std::uint8_t> frame = fromHex(hex);
@@ -33,12 +33,12 @@ TEST(SensorProgram, PrintsItsDeviceFirstThenAnswers) {
     SerialLine line(sensor.path);
     ASSERT_TRUE(line.isOpen());
     ASSERT_TRUE(line.write(withCrc("07 03 00 00 00 02")));
-    EXPECT_EQ(toHex(line.read(9, kTimeout)), toHex(withCrc("07 03 04 04 D2 0C E4")));
+    EXPECT_EQ(toHex(line.read(9, Timeout)), toHex(withCrc("07 03 04 04 D2 0C E4")));
 
-    EXPECT_EQ(sensor.process->terminate(kTimeout), 0);
+    EXPECT_EQ(sensor.process->terminate(Timeout), 0);
     EXPECT_EQ(sensor.process->output(), "");
     EXPECT_EQ(sensor.process->errors(), "");
-    EXPECT_TRUE(line.waitForHangup(kTimeout));
+    EXPECT_TRUE(line.waitForHangup(Timeout));
 }
 
 TEST(SensorProgram, LinkLeadsToTheDeviceUntilTheEnd) {
@@ -51,9 +51,9 @@ TEST(SensorProgram, LinkLeadsToTheDeviceUntilTheEnd) {
     SerialLine line(link.string());
     ASSERT_TRUE(line.isOpen());
     ASSERT_TRUE(line.write(withCrc("FA 03 00 02 00 01")));
-    EXPECT_EQ(toHex(line.read(7, kTimeout)), toHex(withCrc("01 03 02 27 10")));
+    EXPECT_EQ(toHex(line.read(7, Timeout)), toHex(withCrc("01 03 02 27 10")));
 
-    EXPECT_EQ(sensor.process->terminate(kTimeout, SIGINT), 0);
+    EXPECT_EQ(sensor.process->terminate(Timeout, SIGINT), 0);
     EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
@@ -62,13 +62,13 @@ TEST(SensorProgram, VerboseTracesOnStandardErrorOnly) {
     ASSERT_FALSE(sensor.path.empty());
     SerialLine line(sensor.path);
     ASSERT_TRUE(line.write(withCrc("01 03 00 00 00 01")));
-    ASSERT_EQ(line.read(7, kTimeout).size(), 7U);
+    ASSERT_EQ(line.read(7, Timeout).size(), 7U);
 
     const std::string sent = "-> " + toHex(withCrc("01 03 02 03 E8")) + "\n";
-    EXPECT_TRUE(sensor.process->waitForError(sent, kTimeout)) << sensor.process->errors();
+    EXPECT_TRUE(sensor.process->waitForError(sent, Timeout)) << sensor.process->errors();
     EXPECT_NE(sensor.process->errors().find("<- " + toHex(withCrc("01 03 00 00 00 01"))),
               std::string::npos);
-    EXPECT_EQ(sensor.process->terminate(kTimeout), 0);
+    EXPECT_EQ(sensor.process->terminate(Timeout), 0);
     EXPECT_EQ(sensor.process->output(), "");
 }
 
@@ -84,17 +84,17 @@ TEST(SensorProgram, SleepingAnswersOnlyWhileAwake) {
     const std::vector<std::uint8_t> read = withCrc("01 03 00 00 00 01");
 
     // An upload comes only when the sensor wakes, with no request to stir it.
-    EXPECT_EQ(toHex(line.read(19, kTimeout)), upload);
+    EXPECT_EQ(toHex(line.read(19, Timeout)), upload);
     const auto woke = SerialLine::Clock::now();
     ASSERT_TRUE(line.write(read));
-    EXPECT_EQ(toHex(line.read(7, kTimeout)), toHex(withCrc("01 03 02 03 E8")));
+    EXPECT_EQ(toHex(line.read(7, Timeout)), toHex(withCrc("01 03 02 03 E8")));
 
     // Halfway through the sleep a request meets a dead line: the next bytes on the line are the
     // upload of the next waking, not its answer.
     std::this_thread::sleep_until(woke + 1s);
     ASSERT_TRUE(line.write(read));
-    EXPECT_EQ(toHex(line.read(19, kTimeout)), upload);
-    EXPECT_EQ(sensor.process->terminate(kTimeout), 0);
+    EXPECT_EQ(toHex(line.read(19, Timeout)), upload);
+    EXPECT_EQ(sensor.process->terminate(Timeout), 0);
 }
 
 struct OneShotCase {
@@ -105,7 +105,7 @@ struct OneShotCase {
     std::string errors; // expected in standard error; nothing at all when empty
 };
 
-const OneShotCase kOneShots[] = {
+const OneShotCase OneShots[] = {
     {"help", {"--help"}, 0, "Usage: kv7000-sensor [OPTIONS]", ""},
     {"version", {"--version"}, 0, std::string("kv7000-sensor ") + KV7000_VERSION + "\n", ""},
     {"unknown_option", {"--bogus"}, 2, "", "kv7000-sensor: unknown option --bogus"},
@@ -118,7 +118,7 @@ class SensorProgramOneShot : public ::testing::TestWithParam<OneShotCase> {};
 TEST_P(SensorProgramOneShot, EndsAtOnce) {
     test::ChildProcess program(KV7000_SENSOR_PROGRAM, GetParam().args);
     ASSERT_TRUE(program.started());
-    EXPECT_EQ(program.wait(kTimeout), GetParam().exitCode);
+    EXPECT_EQ(program.wait(Timeout), GetParam().exitCode);
     const auto expectIn = [](const std::string& text, const std::string& part) {
         if (part.empty()) {
             EXPECT_EQ(text, "");
@@ -130,7 +130,7 @@ TEST_P(SensorProgramOneShot, EndsAtOnce) {
     expectIn(program.errors(), GetParam().errors);
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, SensorProgramOneShot, ::testing::ValuesIn(kOneShots),
+INSTANTIATE_TEST_SUITE_P(Arguments, SensorProgramOneShot, ::testing::ValuesIn(OneShots),
                          [](const auto& row) { return row.param.name; });
 
 } // namespace
