@@ -1,0 +1,261 @@
+#include "monitor/exchange_text.h"
+
+#include "monitor/exception_meaning.h"
+#include "monitor/rtu_framing.h"
+#include "monitor/sensor_request.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace kv7000 {
+namespace {
+
+// station | function | byte count | registers, 2 bytes each, high byte first | CRC
+constexpr std::size_t ByteCountIndex = 2;
+constexpr std::size_t FirstRegisterIndex = 3;
+constexpr std::size_t RegisterFrameOverhead = 5;
+// station | function | register hi | register lo | value hi | value lo | CRC
+constexpr std::size_t EchoValueIndex = 4;
+// new address | 06 | 01 | new address | CRC
+constexpr std::size_t NewAddressIndex = 3;
+
+constexpr std::uint16_t MoistureRegister = 0;
+constexpr std::uint16_t VoltageRegister = 1;
+
+// A setting register, how its raw value scales (decimals of the shown value) and whether it is
+// signed.
+struct Setting {
+    std::uint16_t address;
+    std::string_view name;
+    int decimals;
+    bool isSigned;
+};
+
+constexpr Setting Settings[] = {
+    {0x0A01, "量程系数", 4, false}, {0x0A02, "水分偏移量", 2, true},
+    {0x0A03, "休眠时间", 0, false}, {0x0A04, "醒来时间", 0, false},
+    {0x0A05, "模式设置", 0, false}, {0x0A06, "DA输出最小值", 0, false},
+};
+
+std::string hexText(unsigned value, std::size_t digits) {
+    constexpr std::string_view Digits = "0123456789ABCDEF";
+    std::string text(digits, '0');
+    for (std::size_t i = digits; i > 0; --i) {
+        text[i - 1] = Digits[value & 0xFU];
+        value >>= 4;
+    }
+    return text;
+}
+
+// `value` with its last `decimals` digits after the decimal point: 1234, 2 gives 12.34.
+std::string decimalText(long long value, int decimals) {
+    if (decimals == 0) {
+        return std::to_string(value);
+    }
+    long long scale = 1;
+    for (int i = 0; i < decimals; ++i) {
+        scale *= 10;
+    }
+    const long long magnitude = value < 0 ? -value : value;
+    std::string fraction = std::to_string(magnitude % scale);
+    fraction.insert(0, static_cast<std::size_t>(decimals) - fraction.size(), '0');
+    return (value < 0 ? "-" : "") + std::to_string(magnitude / scale) + "." + fraction;
+}
+
+std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t index) {
+    return static_cast<std::uint16_t>(bytes[index] << 8 | bytes[index + 1]);
+}
+
+std::string registerText(std::size_t address, std::uint16_t raw) {
+    if (address == MoistureRegister) {
+        return "水分 " + decimalText(static_cast<std::int16_t>(raw), 2) + " %";
+    }
+    if (address == VoltageRegister) {
+        const long long hundredthsOfVolt = (raw + 5) / 10;
+        return "电压 " + decimalText(hundredthsOfVolt, 2) + " V";
+    }
+    return "寄存器" + std::to_string(address) + " = " + std::to_string(raw);
+}
+
+// The registers of a function 3 frame, as many as both its byte count and its length hold.
+std::string registerValues(std::span<const std::uint8_t> frame, std::uint16_t start) {
+    if (frame.size() < RegisterFrameOverhead) {
+        return {};
+    }
+    const std::size_t carried = frame.size() - RegisterFrameOverhead;
+    const std::size_t count = std::min<std::size_t>(frame[ByteCountIndex], carried) / 2;
+    std::string text;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!text.empty()) {
+            text += ", ";
+        }
+        const std::uint16_t raw = wordAt(frame, FirstRegisterIndex + 2 * k);
+        text += registerText(start + k, raw);
+    }
+    return text;
+}
+
+std::string writeMeaning(const SensorRequest& request) {
+    const std::string target = "写 站" + std::to_string(request.station) + " ";
+    const std::string address = "寄存器0x" + hexText(request.address, 4);
+    const auto setting =
+        std::find_if(std::begin(Settings), std::end(Settings),
+                     [&](const Setting& s) { return s.address == request.address; });
+    if (setting == std::end(Settings)) {
+        return target + address + " = " + std::to_string(request.value);
+    }
+    std::string text = target + std::string(setting->name) + " (" + address +
+                       ") = " + std::to_string(request.value);
+    if (setting->decimals > 0) {
+        const long long scaled =
+            setting->isSigned ? static_cast<long long>(static_cast<std::int16_t>(request.value))
+                              : static_cast<long long>(request.value);
+        text += " (" + decimalText(scaled, setting->decimals) + ")";
+    }
+    return text;
+}
+
+std::string exceptionText(std::uint8_t code) {
+    return "异常 " + hexText(code, 2) + ": " + std::string(exceptionMeaning(code));
+}
+
+std::string millisecondsText(LineDuration duration) {
+    return std::to_string(std::chrono::round<std::chrono::milliseconds>(duration).count()) + " ms";
+}
+
+std::string answeredMeaning(const Exchange& exchange) {
+    const auto& reply = exchange.reply;
+    switch (exchange.kind) {
+    case ExchangeKind::Read:
+        return registerValues(reply, sensorRequest(exchange.request).address);
+    case ExchangeKind::AddressRead:
+        return reply.empty() ? std::string{} : "地址 " + std::to_string(reply[0]);
+    case ExchangeKind::Write:
+        if (reply.size() < EchoValueIndex + 2) {
+            return {};
+        }
+        return "回显 = " + std::to_string(wordAt(reply, EchoValueIndex));
+    case ExchangeKind::AddressChange:
+        if (reply.size() <= NewAddressIndex) {
+            return {};
+        }
+        return "新地址 " + std::to_string(reply[NewAddressIndex]);
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+std::string requestMeaning(std::span<const std::uint8_t> request) {
+    const SensorRequest fields = sensorRequest(request);
+    switch (fields.kind) {
+    case ExchangeKind::Read:
+        return "读 站" + std::to_string(fields.station) + " 寄存器" +
+               std::to_string(fields.address) + " 起 " + std::to_string(fields.value) + " 个";
+    case ExchangeKind::AddressRead:
+        return "读地址";
+    case ExchangeKind::Write:
+        return writeMeaning(fields);
+    case ExchangeKind::AddressChange:
+        return "改地址 " + std::to_string(fields.station) + "→" +
+               std::to_string(newAddress(fields));
+    default:
+        if (request.size() < 2) {
+            return "其他请求 (" + std::to_string(request.size()) + " 字节)";
+        }
+        return "其他请求 站" + std::to_string(fields.station) + " 功能码 0x" +
+               hexText(fields.function, 2);
+    }
+}
+
+std::string replyMeaning(const Exchange& exchange) {
+    switch (exchange.outcome) {
+    case Outcome::Answered:
+        return answeredMeaning(exchange);
+    case Outcome::Exception:
+        return exceptionText(exchange.exceptionCode);
+    case Outcome::Upload:
+        return registerValues(exchange.reply, 0);
+    default:
+        return {};
+    }
+}
+
+std::string statusText(const Exchange& exchange) {
+    const auto& reply = exchange.reply;
+    const std::string replyBytes = std::to_string(reply.size());
+    switch (exchange.outcome) {
+    case Outcome::Answered:
+        if (!exchange.roundTrip) {
+            return "回复 " + replyBytes + " 字节";
+        }
+        return "回复 " + replyBytes + " 字节 · " + millisecondsText(*exchange.roundTrip);
+    case Outcome::Exception:
+        return exceptionText(exchange.exceptionCode);
+    case Outcome::WrongStation:
+        return reply.empty() ? "来自他站的回复" : "来自站 " + std::to_string(reply[0]) + " 的回复";
+    case Outcome::BadCrc:
+        return "CRC 错误";
+    case Outcome::CutShort: {
+        const auto expected = replyLength(sensorRequest(exchange.request), reply);
+        const std::string of = expected ? replyBytes + "/" + std::to_string(*expected) : replyBytes;
+        return "回复不完整 (" + of + " 字节)";
+    }
+    case Outcome::NoReply:
+        return "无回复 (超时 " + millisecondsText(exchange.replyTimeout) + ")";
+    case Outcome::Upload: {
+        const std::string values = registerValues(reply, 0);
+        return values.empty() ? "上传" : "上传 · " + values;
+    }
+    case Outcome::Noise:
+        return "噪声 " + replyBytes + " 字节";
+    }
+    return {};
+}
+
+std::string_view outcomeName(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Answered:
+        return "answered";
+    case Outcome::Exception:
+        return "exception";
+    case Outcome::WrongStation:
+        return "wrongstation";
+    case Outcome::BadCrc:
+        return "badcrc";
+    case Outcome::CutShort:
+        return "cutshort";
+    case Outcome::NoReply:
+        return "noreply";
+    case Outcome::Upload:
+        return "upload";
+    case Outcome::Noise:
+        return "noise";
+    }
+    return {};
+}
+
+std::string_view outcomeWord(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Answered:
+        return "已回复";
+    case Outcome::Exception:
+        return "异常";
+    case Outcome::WrongStation:
+        return "站号不符";
+    case Outcome::BadCrc:
+        return "CRC 错误";
+    case Outcome::CutShort:
+        return "不完整";
+    case Outcome::NoReply:
+        return "无回复";
+    case Outcome::Upload:
+        return "上传";
+    case Outcome::Noise:
+        return "噪声";
+    }
+    return {};
+}
+
+} // namespace kv7000

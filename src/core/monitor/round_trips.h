@@ -1,0 +1,33 @@
+#pragma once
+
+#include "monitor/line_time.h"
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace kv7000 {
+
+struct RoundTripSummary {
+    LineDuration min{};
+    LineDuration median{};
+    LineDuration max{};
+};
+
+// Round trips of answered exchanges: min and max of all, median of the latest ones, so that its
+// memory stays flat however long the tool polls.
+class RoundTrips {
+public:
+    static constexpr std::size_t MedianWindow = 1000;
+
+    void add(LineDuration roundTrip);
+    std::optional<RoundTripSummary> summary() const;
+
+private:
+    std::vector<LineDuration> m_latest;
+    std::size_t m_oldest = 0;
+    LineDuration m_min{};
+    LineDuration m_max{};
+};
+
+} // namespace kv7000
