@@ -8,8 +8,16 @@ packages=(
     libgtest-dev libgmock-dev
     socat mbpoll libmodbus-dev
     fonts-wqy-microhei
+    clang-format clang-tidy
+    # A German locale, so that the number parser is shown not to follow the locale.
+    locales
 )
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends "${packages[@]}"
+
+if ! locale -a | grep -qi '^de_DE\.utf-\?8$'; then
+    sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    locale-gen
+fi

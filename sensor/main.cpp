@@ -3,10 +3,10 @@
 #include "sensor/command_line.h"
 #include "sensor/pty_sensor.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <csignal>
 #include <string>
 #include <string_view>
 #include <unistd.h>

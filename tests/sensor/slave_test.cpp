@@ -429,10 +429,7 @@ const SleepStreamCase SleepStreams[] = {
     {"awake_again_answers", 1, {{5ms, Read}, {12ms, Read}}, 1},
     {"falling_asleep_drops_a_half_frame", 1, {{1ms, ReadHead}, {12ms, ReadTail}}, 0},
     {"bytes_heard_asleep_never_complete_a_frame", 1, {{11ms, ReadHead}, {12ms, ReadTail}}, 0},
-    {"answers_after_a_dropped_half_frame",
-     1,
-     {{1ms, ReadHead}, {12ms, ReadTail}, {13ms, Read}},
-     1},
+    {"answers_after_a_dropped_half_frame", 1, {{1ms, ReadHead}, {12ms, ReadTail}, {13ms, Read}}, 1},
     {"never_sleeping_keeps_a_half_frame", 0, {{1ms, ReadHead}, {3ms, ReadTail}}, 1},
 };
 
