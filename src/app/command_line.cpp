@@ -49,8 +49,18 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("script"),
         QStringLiteral("Run an operator script without a window; '-' reads standard input."),
         QStringLiteral("FILE"));
+    const QCommandLineOption logOption(
+        QStringLiteral("log"),
+        QStringLiteral("Append one CSV row per exchange on the line to FILE, in any mode."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption sleepingOption(
+        QStringLiteral("sleeping"),
+        QStringLiteral("With --virtual-sensor: the sensor sleeps and wakes like a real one."));
+    const QCommandLineOption verboseOption(
+        QStringLiteral("verbose"),
+        QStringLiteral("Report the system's reason for every port that fails to open or fails."));
     parser.addOptions({helpOption, versionOption, portOption, listPortsOption, virtualSensorOption,
-                       scriptOption});
+                       sleepingOption, scriptOption, logOption, verboseOption});
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -92,6 +102,16 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     if (parser.isSet(scriptOption)) {
         options.script = parser.value(scriptOption);
     }
+    if (parser.isSet(logOption)) {
+        options.exchangeLog = parser.value(logOption);
+    }
+    options.sleepingSensor = parser.isSet(sleepingOption);
+    if (options.sleepingSensor && !options.virtualSensor) {
+        result.output = QStringLiteral("--sleeping needs --virtual-sensor\n");
+        result.exitCode = 2;
+        return result;
+    }
+    options.verbose = parser.isSet(verboseOption);
     result.options = options;
     return result;
 }

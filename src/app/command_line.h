@@ -13,6 +13,9 @@ struct ToolOptions {
     bool listPorts = false;
     bool virtualSensor = false;
     std::optional<QString> script; // a file, or "-" for standard input
+    std::optional<QString> exchangeLog; // --log FILE: one CSV row per exchange
+    bool sleepingSensor = false;        // the virtual sensor sleeps like a real one
+    bool verbose = false;               // the port's reasons for failures on standard error
 };
 
 // What the command line asks for: the options, or a message and an exit code (0 after --help

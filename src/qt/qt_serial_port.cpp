@@ -3,8 +3,12 @@
 #include "input/line_settings.h"
 
 #include <QMetaObject>
+#include <utility>
 
 namespace kv7000 {
+
+Q_LOGGING_CATEGORY(serialLog, "kv7000.serial", QtWarningMsg)
+
 namespace {
 
 QSerialPort::Parity qtParity(Parity parity) {
@@ -48,18 +52,20 @@ bool QtSerialPort::setSettings(const std::string& settings) {
     return true;
 }
 
-QString QtSerialPort::deviceName() const {
-    return m_portMap.device(m_commPort).value_or(QString{});
-}
-
 bool QtSerialPort::setPortOpen(bool open) {
     if (!open) {
         m_port.close();
+        m_received.clear();
         return true;
     }
     const auto device = m_portMap.device(m_commPort);
     const auto settings = parseLineSettings(m_settings);
-    if (m_port.isOpen() || !device || !settings) {
+    if (m_port.isOpen() || !settings) {
+        return false;
+    }
+    if (!device) {
+        m_lastError = QStringLiteral("no device for COM%1").arg(m_commPort);
+        qCInfo(serialLog).noquote() << "cannot open" << m_lastError;
         return false;
     }
     // The line format goes in before opening: a pty refuses some changes on an open port.
@@ -70,18 +76,27 @@ bool QtSerialPort::setPortOpen(bool open) {
     m_port.setStopBits(settings->stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port.open(QIODevice::ReadWrite)) {
+        m_lastError = m_port.errorString();
+        qCInfo(serialLog).noquote() << "cannot open" << *device << ":" << m_lastError;
         return false;
     }
+    m_lastError.clear();
     // A pty keeps what was written while nobody listened; a fresh port starts empty.
     m_port.clear(QSerialPort::AllDirections);
     m_port.readAll();
+    m_received.clear();
+    if (m_observer != nullptr) {
+        m_observer->lineOpened(settings->baudRate);
+    }
     return true;
 }
 
 void QtSerialPort::setInBufferCount(int count) {
     if (count == 0 && m_port.isOpen()) {
+        // What already arrived is seen by the observer before it is thrown away.
+        readArrived();
         m_port.clear(QSerialPort::Input);
-        m_port.readAll();
+        m_received.clear();
     }
 }
 
@@ -99,8 +114,8 @@ std::vector<std::uint8_t> QtSerialPort::Input() {
     if (!m_port.isOpen()) {
         return {};
     }
-    const QByteArray bytes = m_port.readAll();
-    return {bytes.begin(), bytes.end()};
+    readArrived();
+    return std::exchange(m_received, {});
 }
 
 bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
@@ -110,14 +125,32 @@ bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
     const auto written = m_port.write(reinterpret_cast<const char*>(bytes.data()),
                                       static_cast<qint64>(bytes.size()));
     m_port.flush();
+    if (m_observer != nullptr) {
+        m_observer->bytesWritten(bytes, LineClock::now());
+    }
     return written == static_cast<qint64>(bytes.size());
 }
 
 bool QtSerialPort::thresholdMet() const {
-    return m_port.isOpen() && m_rThreshold > 0 && m_port.bytesAvailable() >= m_rThreshold;
+    return m_port.isOpen() && m_rThreshold > 0 &&
+           m_received.size() >= static_cast<std::size_t>(m_rThreshold);
+}
+
+void QtSerialPort::readArrived() {
+    const QByteArray chunk = m_port.readAll();
+    if (chunk.isEmpty()) {
+        return;
+    }
+    const auto* first = reinterpret_cast<const std::uint8_t*>(chunk.constData());
+    const std::span<const std::uint8_t> bytes(first, static_cast<std::size_t>(chunk.size()));
+    m_received.insert(m_received.end(), bytes.begin(), bytes.end());
+    if (m_observer != nullptr) {
+        m_observer->bytesArrived(bytes, LineClock::now());
+    }
 }
 
 void QtSerialPort::onReadyRead() {
+    readArrived();
     if (thresholdMet()) {
         postReceiveEvent();
     }
@@ -147,9 +180,14 @@ void QtSerialPort::deliverEvent(int commEvent) {
 }
 
 void QtSerialPort::onError(QSerialPort::SerialPortError error) {
+    if (error == QSerialPort::NoError) {
+        return;
+    }
+    qCInfo(serialLog).noquote() << "port error" << error << ":" << m_port.errorString();
     if (error != QSerialPort::ResourceError) {
         return;
     }
+    m_lastError = m_port.errorString();
     // The device is gone (adapter pulled): close so no notifier fires on a dead descriptor, and
     // report it once so the next command finds the port closed. Closing waits for the event loop
     // because QSerialPort is still inside its own read when it reports the error.
@@ -160,6 +198,7 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error) {
                 return;
             }
             m_port.close();
+            m_received.clear();
             deliverEvent(comm_event::DeviceLost);
         },
         Qt::QueuedConnection);

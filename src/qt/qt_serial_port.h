@@ -3,13 +3,20 @@
 #include "form/serial_port.h"
 #include "qt/port_map.h"
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QSerialPort>
 
 namespace kv7000 {
 
-// The serial port over QSerialPort: the only code that knows QSerialPort. It raises the receive
-// event itself: once the threshold is met it posts one event to the event loop, checked again
+// Why a port did not open or failed, with the system's words; off unless QT_LOGGING_RULES or
+// --verbose switches "kv7000.serial" on.
+Q_DECLARE_LOGGING_CATEGORY(serialLog)
+
+// The serial port over QSerialPort: the only code that knows QSerialPort. Arriving bytes are read
+// into the adapter's own receive buffer as they come, so the line observer sees every byte
+// whatever the handlers later take or empty; the receive threshold and Input are served from that
+// buffer. Once the threshold is met it posts one receive event to the event loop, checked again
 // when it runs, so no handler ever starts inside another.
 class QtSerialPort : public QObject, public SerialPort {
     Q_OBJECT
@@ -24,22 +31,27 @@ public:
     bool setPortOpen(bool open) override;
     void setInBufferCount(int count) override;
     void setOutBufferCount(int count) override;
-    void setInputLen(int length) override { m_inputLen = length; }
-    void setInputMode(int mode) override { m_inputMode = mode; }
+    // Input is always the whole buffer as a byte array, which is all the tool asks for.
+    void setInputLen(int) override {}
+    void setInputMode(int) override {}
     void setRThreshold(int threshold) override;
-    void setSThreshold(int threshold) override { m_sThreshold = threshold; }
+    // The tool never asks for transmit events.
+    void setSThreshold(int) override {}
     std::vector<std::uint8_t> Input() override;
     bool Output(std::span<const std::uint8_t> bytes) override;
     void setOnComm(CommEventHandler handler) override { m_onComm = std::move(handler); }
+    void setLineObserver(LineObserver* observer) override { m_observer = observer; }
 
     int RThreshold() const { return m_rThreshold; }
     const PortMap& portMap() const { return m_portMap; }
-    // The device of the port that is open or would be opened next.
-    QString deviceName() const;
+    // The system's reason of the last failed opening or port error; empty when there was none.
+    QString lastError() const { return m_lastError; }
 
 private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
+    // Moves what the driver holds into the receive buffer, telling the observer.
+    void readArrived();
     void postReceiveEvent();
     void deliverReceiveEvent();
     void deliverEvent(int commEvent);
@@ -49,12 +61,12 @@ private:
     QSerialPort m_port;
     std::int16_t m_commPort = 1;
     std::string m_settings = "9600,N,8,1";
-    int m_inputLen = 0;
-    int m_inputMode = 0;
     int m_rThreshold = 0;
-    int m_sThreshold = 0;
+    std::vector<std::uint8_t> m_received;
     bool m_receiveEventPosted = false;
     CommEventHandler m_onComm;
+    LineObserver* m_observer = nullptr;
+    QString m_lastError;
 };
 
 } // namespace kv7000

@@ -38,6 +38,9 @@ bool FakeSerialPort::setPortOpen(bool open) {
         ok = !m_open && unavailablePorts.count(m_commPort) == 0;
         if (ok) {
             m_open = true;
+            if (m_observer != nullptr) {
+                m_observer->lineOpened(parseLineSettings(m_settings)->baudRate);
+            }
         }
     } else {
         m_open = false;
@@ -85,6 +88,9 @@ bool FakeSerialPort::Output(std::span<const std::uint8_t> bytes) {
         return false;
     }
     written.emplace_back(bytes.begin(), bytes.end());
+    if (m_observer != nullptr) {
+        m_observer->bytesWritten(bytes, now);
+    }
     return true;
 }
 
@@ -93,6 +99,9 @@ void FakeSerialPort::deliver(const std::vector<std::uint8_t>& bytes) {
         return;
     }
     m_receiveBuffer.insert(m_receiveBuffer.end(), bytes.begin(), bytes.end());
+    if (m_observer != nullptr) {
+        m_observer->bytesArrived(bytes, now);
+    }
     if (m_rThreshold > 0 && m_receiveBuffer.size() >= static_cast<std::size_t>(m_rThreshold)) {
         raiseEvent(comm_event::Receive);
     }

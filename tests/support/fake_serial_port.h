@@ -26,6 +26,7 @@ public:
     std::vector<std::uint8_t> Input() override;
     bool Output(std::span<const std::uint8_t> bytes) override;
     void setOnComm(CommEventHandler handler) override { m_onComm = std::move(handler); }
+    void setLineObserver(LineObserver* observer) override { m_observer = observer; }
 
     // Bytes arriving on the line; raises a receive event when the open port's threshold is met.
     void deliver(const std::vector<std::uint8_t>& bytes);
@@ -33,6 +34,9 @@ public:
     void fill(const std::vector<std::uint8_t>& bytes);
     // Raises OnComm with the given reason.
     void raiseEvent(int commEvent);
+
+    // The time the line observer is told for each write and arriving chunk.
+    LineTime now{};
 
     // Ports that fail to open, by number.
     std::set<int> unavailablePorts;
@@ -54,6 +58,7 @@ private:
     int m_inputMode = 0;
     std::vector<std::uint8_t> m_receiveBuffer;
     CommEventHandler m_onComm;
+    LineObserver* m_observer = nullptr;
 };
 
 } // namespace kv7000::testing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitor/line_observer.h"
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -51,6 +53,9 @@ public:
     virtual bool Output(std::span<const std::uint8_t> bytes) = 0;
     // The handler of OnComm.
     virtual void setOnComm(CommEventHandler handler) = 0;
+    // Told every write, every arriving chunk and every opening, whatever the handlers later take
+    // or empty; none when null.
+    virtual void setLineObserver(LineObserver* observer) = 0;
 };
 
 } // namespace kv7000

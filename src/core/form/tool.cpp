@@ -4,7 +4,24 @@ namespace kv7000 {
 
 Tool::Tool(SerialPort& port, MessageOutlet& messages)
     : MSComm1(port)
-    , m_messages(messages) {}
+    , m_messages(messages) {
+    monitor.setOnExchange([this](const Exchange& exchange) {
+        m_lastExchange = exchange;
+        for (const ExchangeListener& listener : m_exchangeListeners) {
+            listener(exchange);
+        }
+    });
+    MSComm1.setLineObserver(&monitor);
+}
+
+Tool::~Tool() {
+    // The port may outlive the tool.
+    MSComm1.setLineObserver(nullptr);
+}
+
+void Tool::addExchangeListener(ExchangeListener listener) {
+    m_exchangeListeners.push_back(std::move(listener));
+}
 
 void Tool::MsgBox(std::string text, MessageIcon icon, std::string title) {
     if (title.empty()) {

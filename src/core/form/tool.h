@@ -5,16 +5,25 @@
 #include "form/serial_port.h"
 #include "form/tool_state.h"
 #include "form/window_model.h"
+#include "monitor/exchange_monitor.h"
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kv7000 {
 
 // The window frmMain as its handlers see it: the shared variables, the controls, the serial port
-// and the message boxes. Every handler is a plain function over this object.
+// and the message boxes. Every handler is a plain function over this object; connectHandlers
+// joins the controls and the port to them. Beside the form, the exchange monitor watches the
+// port's line and tells every ended exchange to its listeners.
 class Tool {
 public:
+    using ExchangeListener = std::function<void(const Exchange&)>;
+
     Tool(SerialPort& port, MessageOutlet& messages);
+    ~Tool();
     Tool(const Tool&) = delete;
     Tool& operator=(const Tool&) = delete;
 
@@ -25,9 +34,16 @@ public:
     WindowModel window;
     SerialPort& MSComm1;
     EventGate gate;
+    ExchangeMonitor monitor;
+
+    void addExchangeListener(ExchangeListener listener);
+    // The exchange that ended last, for the status bar; none before the first.
+    const std::optional<Exchange>& lastExchange() const { return m_lastExchange; }
 
 private:
     MessageOutlet& m_messages;
+    std::vector<ExchangeListener> m_exchangeListeners;
+    std::optional<Exchange> m_lastExchange;
 };
 
 } // namespace kv7000

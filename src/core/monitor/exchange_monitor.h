@@ -33,6 +33,7 @@ public:
     // Each write is one request; a new request ends the exchange before it.
     void bytesWritten(std::span<const std::uint8_t> bytes, LineTime at) override;
     void bytesArrived(std::span<const std::uint8_t> bytes, LineTime at) override;
+    void lineOpened(int baud) override { setBaudRate(baud); }
 
     // Ends the exchange whose reply timeout has passed, and the frame nobody asked for once the
     // line has been quiet long enough.

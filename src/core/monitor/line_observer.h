@@ -12,6 +12,8 @@ class LineObserver {
 public:
     virtual void bytesWritten(std::span<const std::uint8_t> bytes, LineTime at) = 0;
     virtual void bytesArrived(std::span<const std::uint8_t> bytes, LineTime at) = 0;
+    // The port opened at this baud rate.
+    virtual void lineOpened(int baud) = 0;
     virtual ~LineObserver() = default;
 };
 

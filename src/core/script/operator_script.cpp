@@ -1,6 +1,8 @@
 #include "script/operator_script.h"
 
 #include "form/tool.h"
+#include "monitor/exchange_csv.h"
+#include "monitor/exchange_text.h"
 #include "handlers/wiring.h"
 
 #include <charconv>
@@ -96,6 +98,7 @@ private:
     std::optional<std::string> click(std::string_view rest);
     std::optional<std::string> wait(std::string_view rest);
     std::optional<std::string> print(std::string_view rest);
+    std::optional<std::string> set(std::string_view rest);
     std::optional<std::string> valueOf(std::string_view name);
 
     Tool& m_tool;
@@ -126,6 +129,9 @@ std::optional<std::string> ScriptRun::runLine(std::string_view line) {
     }
     if (action == "print") {
         return print(rest);
+    }
+    if (action == "set") {
+        return set(rest);
     }
     return "unknown action '" + std::string(action) + "'";
 }
@@ -189,8 +195,33 @@ std::optional<std::string> ScriptRun::print(std::string_view rest) {
     return std::nullopt;
 }
 
+std::optional<std::string> ScriptRun::set(std::string_view rest) {
+    const auto [setting, valueText] = splitWord(trim(rest));
+    const auto value = trim(valueText);
+    if (setting == "replytimeout") {
+        int milliseconds = 0;
+        const auto [end, error] =
+            std::from_chars(value.data(), value.data() + value.size(), milliseconds);
+        if (value.empty() || error != std::errc{} || end != value.data() + value.size() ||
+            !m_tool.monitor.setTurnaroundMargin(std::chrono::milliseconds(milliseconds))) {
+            return "replytimeout needs milliseconds from " +
+                   std::to_string(MinTurnaroundMargin.count()) + " to " +
+                   std::to_string(MaxTurnaroundMargin.count());
+        }
+        return std::nullopt;
+    }
+    return "nothing to set by the name '" + std::string(setting) + "'";
+}
+
 std::optional<std::string> ScriptRun::valueOf(std::string_view name) {
     auto& window = m_tool.window;
+    if (name == "status") {
+        const auto& last = m_tool.lastExchange();
+        return last ? statusText(*last) : std::string{};
+    }
+    if (name == "exchanges") {
+        return countersLine(m_tool.monitor.counters());
+    }
     if (const TextField* field = findTextField(window, name)) {
         return field->text;
     }
