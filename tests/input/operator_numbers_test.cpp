@@ -56,11 +56,23 @@ TEST(OperatorNumbers, LongTextsAreReadWhole) {
     EXPECT_FALSE(IsNumber(std::string(10000, 'x')));
 }
 
+// Sets a German number locale, whose decimal separator is a comma, under the name the C runtime
+// knows it by: glibc's or the Windows runtime's.
+bool setGermanNumbers() {
+    for (const char* name : {"de_DE.UTF-8", "German_Germany.1252"}) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TEST(OperatorNumbers, DoesNotDependOnTheLocale) {
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+    if (!setGermanNumbers()) {
         GTEST_SKIP() << "no German locale installed";
     }
+    EXPECT_STREQ(std::localeconv()->decimal_point, ",");
     EXPECT_EQ(parse("2.5"), 2.5);
     EXPECT_FALSE(IsNumber("2,5"));
     std::setlocale(LC_NUMERIC, saved.c_str());
