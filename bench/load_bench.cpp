@@ -169,8 +169,8 @@ public:
         m_port = std::make_unique<QtSerialPort>(ports);
         m_window = std::make_unique<ToolWindow>(*m_port);
         m_window->load();
-        m_window->window().centreOnScreen();
-        m_window->window().show();
+        m_window->shell().centreOnScreen();
+        m_window->shell().show();
         return true;
     }
     ToolWindow& window() { return *m_window; }

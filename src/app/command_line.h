@@ -12,7 +12,7 @@ struct ToolOptions {
     std::vector<std::pair<int, QString>> ports; // --port COMn=DEVICE
     bool listPorts = false;
     bool virtualSensor = false;
-    std::optional<QString> script; // a file, or "-" for standard input
+    std::optional<QString> script;      // a file, or "-" for standard input
     std::optional<QString> exchangeLog; // --log FILE: one CSV row per exchange
     bool sleepingSensor = false;        // the virtual sensor sleeps like a real one
     bool verbose = false;               // the port's reasons for failures on standard error

@@ -1,6 +1,8 @@
 #include "app/command_line.h"
 #include "form/tool.h"
 #include "handlers/wiring.h"
+#include "qt/exchange_log_file.h"
+#include "qt/monitor_timer.h"
 #include "qt/port_map.h"
 #include "qt/qt_script_host.h"
 #include "qt/qt_serial_port.h"
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLoggingCategory>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -29,7 +32,7 @@ int listPorts(const PortMap& map) {
     return 0;
 }
 
-int runScript(const QString& path, QtSerialPort& port) {
+int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log) {
     std::ifstream file;
     std::istream* script = &std::cin;
     if (path != QStringLiteral("-")) {
@@ -43,20 +46,27 @@ int runScript(const QString& path, QtSerialPort& port) {
     PrintingOutlet messages(std::cout);
     Tool tool(port, messages);
     connectHandlers(tool);
+    MonitorTimer monitorTimer(tool.monitor);
+    port.setLineObserver(&monitorTimer);
+    tool.addExchangeListener([&log](const Exchange& exchange) { log.write(exchange); });
     Timer2Driver timer(tool);
     tool.gate.setAfterHandlers([&timer] { timer.sync(); });
     load(tool);
     QtScriptHost host(port);
-    return runOperatorScript(*script, tool, host, std::cout, std::cerr);
+    const int exitCode = runOperatorScript(*script, tool, host, std::cout, std::cerr);
+    port.setLineObserver(nullptr);
+    return exitCode;
 }
 
-int runWindow(QtSerialPort& port) {
+int runWindow(QtSerialPort& port, ExchangeLogFile& log) {
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kv7000-tool-256.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("kv7000-tool"));
     ToolWindow toolWindow(port);
+    toolWindow.tool().addExchangeListener(
+        [&log](const Exchange& exchange) { log.write(exchange); });
     toolWindow.load();
-    toolWindow.window().centreOnScreen();
-    toolWindow.window().show();
+    toolWindow.shell().centreOnScreen();
+    toolWindow.shell().show();
     return QApplication::exec();
 }
 
@@ -106,12 +116,26 @@ int main(int argc, char** argv) {
         return parsed.exitCode;
     }
     const ToolOptions& options = *parsed.options;
+    if (options.verbose) {
+        QLoggingCategory::setFilterRules(QStringLiteral("kv7000.serial.info=true"));
+    }
+    // A log that cannot be written is refused before any port is opened.
+    ExchangeLogFile log;
+    if (options.exchangeLog) {
+        QString error;
+        if (!log.open(*options.exchangeLog, &error)) {
+            std::cerr << "--log: " << error.toStdString() << std::endl;
+            return 2;
+        }
+    }
 
     PortMap portMap = PortMap::fromSystem();
     std::unique_ptr<VirtualSensor> sensor;
     if (options.virtualSensor) {
         QString error;
-        sensor = VirtualSensor::start(&error);
+        VirtualSensorOptions sensorOptions;
+        sensorOptions.sleeping = options.sleepingSensor;
+        sensor = VirtualSensor::start(&error, sensorOptions);
         if (!sensor) {
             std::cerr << "Cannot start the virtual sensor: " << error.toStdString() << std::endl;
             return 1;
@@ -127,7 +151,7 @@ int main(int argc, char** argv) {
 
     QtSerialPort port(portMap);
     if (options.script) {
-        return runScript(*options.script, port);
+        return runScript(*options.script, port, log);
     }
-    return runWindow(port);
+    return runWindow(port, log);
 }

@@ -37,8 +37,8 @@ bool waitForReply(Tool& tool) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::cerr << "usage: kv7000-screenshot OUTPUT.png" << std::endl;
+    if (argc != 2 && argc != 3) {
+        std::cerr << "usage: kv7000-screenshot WINDOW.png [TRAFFIC.png]" << std::endl;
         return 2;
     }
     QString error;
@@ -53,16 +53,29 @@ int main(int argc, char** argv) {
     ToolWindow toolWindow(port);
     toolWindow.load();
 
-    toolWindow.window().show();
+    toolWindow.shell().show();
     toolWindow.window().control<QPushButton>("comDoOnce")->click();
     if (!waitForReply(toolWindow.tool())) {
         std::cerr << "The virtual sensor did not answer the read." << std::endl;
         return 1;
     }
     QCoreApplication::processEvents();
-    if (!toolWindow.window().grab().save(QString::fromLocal8Bit(argv[1]))) {
+    if (!toolWindow.shell().grab().save(QString::fromLocal8Bit(argv[1]))) {
         std::cerr << "Cannot write " << argv[1] << std::endl;
         return 1;
+    }
+    if (argc == 3) {
+        // A few more reads, so the traffic window has rows to show.
+        for (int read = 0; read < 3; ++read) {
+            toolWindow.window().control<QPushButton>("comDoOnce")->click();
+            waitForReply(toolWindow.tool());
+        }
+        toolWindow.traffic().show();
+        QCoreApplication::processEvents();
+        if (!toolWindow.traffic().grab().save(QString::fromLocal8Bit(argv[2]))) {
+            std::cerr << "Cannot write " << argv[2] << std::endl;
+            return 1;
+        }
     }
     return 0;
 }

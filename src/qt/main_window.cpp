@@ -35,14 +35,11 @@ QString widgetName(std::string_view control) {
     return name;
 }
 
-// A fixed window with no maximise button. The flags go in before the window file is applied:
-// changing them later re-parents the window, and its children then lose the window's font.
-constexpr Qt::WindowFlags WindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                        Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                        Qt::WindowCloseButtonHint;
-
+// Alone, a fixed window with no maximise button; inside the tool's window, a plain child. The
+// flags go in before the window file is applied: changing them later re-parents the window, and
+// its children then lose the window's font.
 MainWindow::MainWindow(QWidget* parent)
-    : QWidget(parent, WindowFlags)
+    : QWidget(parent, parent == nullptr ? FixedWindowFlags : Qt::Widget)
     , m_ui(std::make_unique<Ui::frmMain>()) {
     initToolResources();
     // The window is drawn in 宋体; where it is missing, a Chinese font of the system takes its

@@ -15,6 +15,11 @@ namespace kv7000 {
 // "txtValue_2", as object names cannot hold brackets. Names without an index stay as they are.
 QString widgetName(std::string_view control);
 
+// A fixed window with no maximise button.
+inline constexpr Qt::WindowFlags FixedWindowFlags =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
 // The window frmMain. Its look comes from main_window.ui; it holds no behaviour: a binder moves
 // the model into its widgets and the operator's actions out of them.
 class MainWindow : public QWidget {

@@ -1,31 +1,141 @@
 #include "qt/tool_window.h"
 
 #include "handlers/wiring.h"
+#include "input/line_settings.h"
+#include "monitor/exchange_csv.h"
+#include "monitor/exchange_text.h"
 #include "qt/qt_serial_port.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 
 namespace kv7000 {
 
 ToolWindow::ToolWindow(QtSerialPort& port)
-    : m_messages(&m_window)
+    : m_port(port)
+    , m_form(new MainWindow(&m_shell))
+    , m_traffic(&m_shell)
+    , m_messages(m_form)
     , m_tool(port, m_messages)
-    , m_binder(m_tool, m_window, port.portMap())
-    , m_timer(m_tool) {
+    , m_binder(m_tool, *m_form, port.portMap())
+    , m_timer(m_tool)
+    , m_monitorTimer(m_tool.monitor) {
+    m_shell.setForm(m_form);
     connectHandlers(m_tool);
+    port.setLineObserver(&m_monitorTimer);
+    m_tool.addExchangeListener([this](const Exchange& exchange) {
+        m_traffic.add(exchange);
+        refreshStatus();
+    });
     m_tool.gate.setAfterHandlers([this] {
         m_binder.refresh();
         m_timer.sync();
+        refreshStatus();
     });
     m_messages.setBeforeShow([this] { m_binder.refresh(); });
+    buildMenus();
     m_binder.refresh();
+    refreshStatus();
 }
 
 ToolWindow::~ToolWindow() {
     // The port may outlive the window; its events must not reach a tool that is gone.
     m_tool.MSComm1.setOnComm({});
+    m_port.setLineObserver(nullptr);
 }
 
 void ToolWindow::load() {
     kv7000::load(m_tool);
+}
+
+void ToolWindow::buildMenus() {
+    QAction* save = m_shell.fileMenu()->addAction(tr("保存通讯记录..."));
+    save->setObjectName(QStringLiteral("saveTraffic"));
+    save->setShortcut(QKeySequence::Save);
+    QObject::connect(save, &QAction::triggered, &m_traffic, &TrafficWindow::saveAs);
+    m_shell.fileMenu()->addSeparator();
+    QAction* quit = m_shell.fileMenu()->addAction(tr("退出"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QObject::connect(quit, &QAction::triggered, &m_shell, &QWidget::close);
+
+    QAction* traffic = m_shell.viewMenu()->addAction(tr("通讯记录"));
+    traffic->setObjectName(QStringLiteral("showTraffic"));
+    QObject::connect(traffic, &QAction::triggered, &m_traffic, [this] {
+        m_traffic.show();
+        m_traffic.raise();
+        m_traffic.activateWindow();
+    });
+
+    QAction* settings = m_shell.toolsMenu()->addAction(tr("设置..."));
+    settings->setObjectName(QStringLiteral("settings"));
+    QObject::connect(settings, &QAction::triggered, &m_shell, [this] { askTurnaroundMargin(); });
+
+    QAction* about = m_shell.helpMenu()->addAction(tr("关于"));
+    about->setShortcut(QKeySequence(Qt::Key_F1));
+    QObject::connect(about, &QAction::triggered, &m_shell, [this] { showAbout(); });
+}
+
+void ToolWindow::askTurnaroundMargin() {
+    bool ok = false;
+    const int margin = QInputDialog::getInt(
+        &m_shell, tr("设置"),
+        tr("回复超时余量 (ms, %1 到 %2):\n回复超时 = 请求与最长回复在线路上的时间 + 余量")
+            .arg(MinTurnaroundMargin.count())
+            .arg(MaxTurnaroundMargin.count()),
+        static_cast<int>(m_tool.monitor.turnaroundMargin().count()),
+        static_cast<int>(MinTurnaroundMargin.count()),
+        static_cast<int>(MaxTurnaroundMargin.count()), 10, &ok);
+    if (ok) {
+        m_tool.monitor.setTurnaroundMargin(std::chrono::milliseconds(margin));
+    }
+}
+
+void ToolWindow::showAbout() {
+    QString ports;
+    for (const auto& [number, device] : m_port.portMap().entries()) {
+        ports += QStringLiteral("COM%1 → %2<br>").arg(number).arg(device.toHtmlEscaped());
+    }
+    if (ports.isEmpty()) {
+        ports = tr("没有串口设备") + QStringLiteral("<br>");
+    }
+    QMessageBox::about(
+        &m_shell, tr("关于"),
+        tr("<b>%1</b> %2<br>KV7000 传感器服务工具 (Modbus RTU)<br>"
+           "许可证: GPL-3.0-or-later<br><br><b>端口</b><br>%3")
+            .arg(QApplication::applicationName(), QApplication::applicationVersion(), ports));
+}
+
+void ToolWindow::refreshStatus() {
+    const int number = m_port.CommPort();
+    const QString device = m_port.portMap().device(number).value_or(tr("无设备"));
+    if (m_port.PortOpen()) {
+        m_shell.portStatus()->setText(QStringLiteral("COM%1 → %2 · %3 8N1")
+                                          .arg(number)
+                                          .arg(device)
+                                          .arg(m_tool.state.CommRate));
+    } else {
+        QString text = tr("COM%1 → %2 · 未打开").arg(number).arg(device);
+        if (!m_port.lastError().isEmpty()) {
+            text += QStringLiteral(" (%1)").arg(m_port.lastError());
+        }
+        m_shell.portStatus()->setText(text);
+    }
+    const auto& last = m_tool.lastExchange();
+    m_shell.exchangeStatus()->setText(last ? QString::fromStdString(statusText(*last)) : QString());
+    QString counters = QString::fromStdString(countersLine(m_tool.monitor.counters()));
+    if (const auto trips = m_tool.monitor.roundTrips()) {
+        const auto ms = [](LineDuration d) {
+            return QString::number(std::chrono::duration<double, std::milli>(d).count(), 'f', 1);
+        };
+        counters += tr("\n往返 最小 %1 ms · 中位 %2 ms · 最大 %3 ms")
+                        .arg(ms(trips->min), ms(trips->median), ms(trips->max));
+    }
+    m_shell.exchangeStatus()->setToolTip(counters);
+    m_shell.portStatus()->setToolTip(counters);
 }
 
 } // namespace kv7000

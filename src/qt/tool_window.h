@@ -2,18 +2,26 @@
 
 #include "form/tool.h"
 #include "qt/main_window.h"
+#include "qt/monitor_timer.h"
 #include "qt/qt_message_outlet.h"
+#include "qt/shell_window.h"
 #include "qt/timer2_driver.h"
+#include "qt/traffic_window.h"
 #include "qt/window_binder.h"
+
+#include <QCoreApplication>
 
 namespace kv7000 {
 
 class QtSerialPort;
 
-// The tool with its window: the main window, its message boxes, the tool over the given port,
-// the binder between them and the driver of Timer2. After every handler the window shows the
-// model and the timer follows it.
+// The tool with its window: the form and the window around it (menu bar, status bar, traffic
+// window), its message boxes, the tool over the given port, the binder between them, the driver of
+// Timer2 and the exchange monitor's clock. After every handler the window shows the model and the
+// timer follows it; after every exchange the status bar and the traffic window show it.
 class ToolWindow {
+    Q_DECLARE_TR_FUNCTIONS(ToolWindow)
+
 public:
     explicit ToolWindow(QtSerialPort& port);
     ~ToolWindow();
@@ -23,15 +31,29 @@ public:
     // The window's load: start-up, run once before the window is shown.
     void load();
 
-    MainWindow& window() { return m_window; }
+    // The form of the window.
+    MainWindow& window() { return *m_form; }
+    // The whole window: the form with the menu bar and the status bar.
+    ShellWindow& shell() { return m_shell; }
+    TrafficWindow& traffic() { return m_traffic; }
     Tool& tool() { return m_tool; }
+    // Updates the status bar from the port and the last exchange.
+    void refreshStatus();
 
 private:
-    MainWindow m_window;
+    void buildMenus();
+    void askTurnaroundMargin();
+    void showAbout();
+
+    QtSerialPort& m_port;
+    ShellWindow m_shell;
+    MainWindow* m_form; // owned by the shell
+    TrafficWindow m_traffic;
     QtMessageOutlet m_messages;
     Tool m_tool;
     WindowBinder m_binder;
     Timer2Driver m_timer;
+    MonitorTimer m_monitorTimer;
 };
 
 } // namespace kv7000

@@ -9,7 +9,9 @@
 #include "window_texts.h"
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QtTest>
 #include <memory>
 
@@ -57,8 +59,8 @@ void MainWindowLookTest::init() {
     m_port = std::make_unique<QtSerialPort>(ports);
     m_window = std::make_unique<ToolWindow>(*m_port);
     m_window->load();
-    m_window->window().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&m_window->window()));
+    m_window->shell().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_window->shell()));
 }
 
 void MainWindowLookTest::cleanup() {
@@ -145,10 +147,17 @@ void MainWindowLookTest::controlsSitWhereTheWindowPutsThem() {
 }
 
 void MainWindowLookTest::windowIsFixedTitledAndGrey() {
-    const MainWindow& window = m_window->window();
-    QCOMPARE(window.windowTitle(), QStringLiteral("带休眠功能KV7000系列传感器工具软件"));
-    QCOMPARE(window.size(), QSize(609, 457));
+    // The form keeps its size inside the window, which adds a menu bar above and a status bar
+    // below and is as fixed as the form.
+    const MainWindow& form = m_window->window();
+    const ShellWindow& window = m_window->shell();
+    QCOMPARE(form.size(), QSize(609, 457));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QCOMPARE(form.mapTo(&window, QPoint(0, 0)), QPoint(0, window.menuBar()->height()));
+    QCOMPARE(window.size(),
+             QSize(609, 457 + window.menuBar()->height() + window.statusBar()->height()));
     QCOMPARE(window.minimumSize(), window.maximumSize());
+    QCOMPARE(window.windowTitle(), QStringLiteral("带休眠功能KV7000系列传感器工具软件"));
     QVERIFY(!window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!window.windowIcon().isNull());

@@ -98,8 +98,8 @@ void MainWindowSensorTest::init() {
     m_port = std::make_unique<QtSerialPort>(ports);
     m_window = std::make_unique<ToolWindow>(*m_port);
     m_window->load();
-    m_window->window().show();
-    QVERIFY(QTest::qWaitForWindowExposed(&m_window->window()));
+    m_window->shell().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_window->shell()));
     QVERIFY(m_port->PortOpen());
 }
 

@@ -57,8 +57,8 @@ std::string_view kindName(ExchangeKind kind) {
 }
 
 std::string exchangeMeaning(const Exchange& exchange) {
-    const std::string asked = exchange.request.empty() ? std::string{}
-                                                       : requestMeaning(exchange.request);
+    const std::string asked =
+        exchange.request.empty() ? std::string{} : requestMeaning(exchange.request);
     const std::string answered = replyMeaning(exchange);
     if (asked.empty()) {
         return answered;

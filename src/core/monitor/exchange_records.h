@@ -19,6 +19,8 @@ public:
 
     // Adds one; returns how many of the oldest were dropped to make room (0 or 1).
     std::size_t add(Exchange exchange);
+    // Drops the oldest, counting it as dropped; nothing when empty.
+    void dropOldest();
     void clear();
 
     std::size_t size() const { return m_records.size(); }

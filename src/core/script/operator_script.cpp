@@ -1,9 +1,9 @@
 #include "script/operator_script.h"
 
 #include "form/tool.h"
+#include "handlers/wiring.h"
 #include "monitor/exchange_csv.h"
 #include "monitor/exchange_text.h"
-#include "handlers/wiring.h"
 
 #include <charconv>
 #include <istream>

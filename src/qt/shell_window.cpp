@@ -1,0 +1,47 @@
+#include "qt/shell_window.h"
+
+#include "qt/main_window.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+
+namespace kv7000 {
+
+ShellWindow::ShellWindow()
+    : QMainWindow(nullptr, FixedWindowFlags)
+    , m_file(menuBar()->addMenu(tr("文件")))
+    , m_view(menuBar()->addMenu(tr("查看")))
+    , m_tools(menuBar()->addMenu(tr("工具")))
+    , m_help(menuBar()->addMenu(tr("帮助")))
+    , m_port(new QLabel(this))
+    , m_exchange(new QLabel(this)) {
+    m_port->setObjectName(QStringLiteral("portStatus"));
+    m_exchange->setObjectName(QStringLiteral("exchangeStatus"));
+    statusBar()->addWidget(m_port);
+    statusBar()->addWidget(m_exchange, 1);
+    statusBar()->setSizeGripEnabled(false);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void ShellWindow::setForm(MainWindow* form) {
+    setCentralWidget(form);
+    setWindowTitle(form->windowTitle());
+    setWindowIcon(form->windowIcon());
+}
+
+void ShellWindow::centreOnScreen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    adjustSize();
+    setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+}
+
+} // namespace kv7000

@@ -1,0 +1,166 @@
+#include "qt/traffic_window.h"
+
+#include "monitor/exchange_text.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kv7000 {
+namespace {
+
+constexpr Outcome FilteredOutcomes[] = {Outcome::Answered,  Outcome::Exception,
+                                        Outcome::WrongStation, Outcome::BadCrc,
+                                        Outcome::CutShort,  Outcome::NoReply,
+                                        Outcome::Upload,    Outcome::Noise};
+
+} // namespace
+
+TrafficWindow::TrafficWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_view(new QTableView(this))
+    , m_pause(new QCheckBox(tr("暂停"), this))
+    , m_dropped(new QLabel(this)) {
+    setObjectName(QStringLiteral("trafficWindow"));
+    setWindowTitle(tr("通讯记录"));
+    resize(980, 420);
+
+    m_filter.setSourceModel(&m_model);
+    m_view->setModel(&m_filter);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->verticalHeader()->hide();
+    m_view->horizontalHeader()->setStretchLastSection(true);
+    m_view->setWordWrap(false);
+    for (const auto& [column, width] : {std::pair{TrafficModel::Time, 95},
+                                        {TrafficModel::Kind, 70},
+                                        {TrafficModel::Station, 40},
+                                        {TrafficModel::Request, 190},
+                                        {TrafficModel::Reply, 190},
+                                        {TrafficModel::Meaning, 230},
+                                        {TrafficModel::RoundTrip, 70}}) {
+        m_view->setColumnWidth(column, width);
+    }
+
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(tr("显示:"), this));
+    for (const Outcome outcome : FilteredOutcomes) {
+        auto* shown = new QCheckBox(QString::fromStdString(std::string(outcomeWord(outcome))), this);
+        shown->setObjectName(QStringLiteral("show_") +
+                             QString::fromStdString(std::string(outcomeName(outcome))));
+        shown->setChecked(true);
+        connect(shown, &QCheckBox::toggled, this,
+                [this, outcome](bool on) { m_filter.setOutcomeShown(outcome, on); });
+        filters->addWidget(shown);
+    }
+    filters->addStretch();
+
+    auto* clear = new QPushButton(tr("清除"), this);
+    auto* copy = new QPushButton(tr("复制"), this);
+    auto* save = new QPushButton(tr("另存为 CSV..."), this);
+    clear->setObjectName(QStringLiteral("clearTraffic"));
+    m_pause->setObjectName(QStringLiteral("pauseTraffic"));
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(m_pause);
+    actions->addWidget(clear);
+    actions->addWidget(copy);
+    actions->addWidget(save);
+    actions->addStretch();
+    actions->addWidget(m_dropped);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(filters);
+    layout->addWidget(m_view, 1);
+    layout->addLayout(actions);
+
+    connect(clear, &QPushButton::clicked, this, [this] {
+        m_model.clear();
+        showDropped();
+    });
+    connect(copy, &QPushButton::clicked, this, &TrafficWindow::copySelection);
+    connect(save, &QPushButton::clicked, this, &TrafficWindow::saveAs);
+    auto* copyKey = new QShortcut(QKeySequence::Copy, m_view);
+    connect(copyKey, &QShortcut::activated, this, &TrafficWindow::copySelection);
+    showDropped();
+}
+
+void TrafficWindow::add(const Exchange& exchange) {
+    if (m_pause->isChecked()) {
+        return;
+    }
+    // Follow the newest row unless the operator scrolled up to read an older one.
+    QScrollBar* bar = m_view->verticalScrollBar();
+    const bool following = bar->value() == bar->maximum();
+    const auto dropped = m_model.dropped();
+    m_model.add(exchange);
+    if (following) {
+        m_view->scrollToBottom();
+    }
+    if (m_model.dropped() != dropped) {
+        showDropped();
+    }
+}
+
+bool TrafficWindow::save(const QString& path, QString* error) const {
+    std::vector<int> rows(static_cast<std::size_t>(m_model.rowCount()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = static_cast<int>(i);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        *error = file.errorString();
+        return false;
+    }
+    const QByteArray text = QByteArray::fromStdString(m_model.csv(rows));
+    if (file.write(text) != text.size()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void TrafficWindow::saveAs() {
+    const QString path = QFileDialog::getSaveFileName(this, tr("保存通讯记录"), QString(),
+                                                      tr("CSV 文件 (*.csv)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    QString error;
+    if (!save(path, &error)) {
+        QMessageBox::warning(this, tr("保存通讯记录"), tr("无法保存 %1: %2").arg(path, error));
+    }
+}
+
+void TrafficWindow::copySelection() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_view->selectionModel()->selectedRows()) {
+        rows.push_back(m_filter.mapToSource(index).row());
+    }
+    if (rows.empty()) {
+        return;
+    }
+    std::sort(rows.begin(), rows.end());
+    QApplication::clipboard()->setText(QString::fromStdString(m_model.csv(rows)));
+}
+
+void TrafficWindow::showDropped() {
+    m_dropped->setText(m_model.dropped() == 0
+                           ? QString()
+                           : tr("已丢弃最早的 %1 条记录").arg(m_model.dropped()));
+}
+
+} // namespace kv7000

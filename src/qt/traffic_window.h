@@ -1,0 +1,42 @@
+#pragma once
+
+#include "qt/traffic_model.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QTableView;
+
+namespace kv7000 {
+
+// The traffic window: every exchange on the line, newest at the bottom, followed unless the
+// operator scrolls up; a filter by outcome, pause, clear, copy of the selected rows and save as
+// CSV. Not modal: the form stays usable beside it.
+class TrafficWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TrafficWindow(QWidget* parent = nullptr);
+
+    // A new exchange; ignored while paused.
+    void add(const Exchange& exchange);
+    TrafficModel& model() { return m_model; }
+    QTableView* view() const { return m_view; }
+    // Writes every row (not only the shown ones) as CSV; false with the reason in `error`.
+    bool save(const QString& path, QString* error) const;
+    // Asks for a file and saves into it, telling the operator when it fails.
+    void saveAs();
+    void copySelection() const;
+
+private:
+    void showDropped();
+
+    TrafficModel m_model;
+    OutcomeFilter m_filter;
+    QTableView* m_view;
+    QCheckBox* m_pause;
+    QLabel* m_dropped;
+};
+
+} // namespace kv7000
