@@ -23,10 +23,9 @@
 namespace kv7000 {
 namespace {
 
-constexpr Outcome FilteredOutcomes[] = {Outcome::Answered,  Outcome::Exception,
-                                        Outcome::WrongStation, Outcome::BadCrc,
-                                        Outcome::CutShort,  Outcome::NoReply,
-                                        Outcome::Upload,    Outcome::Noise};
+constexpr Outcome FilteredOutcomes[] = {
+    Outcome::Answered, Outcome::Exception, Outcome::WrongStation, Outcome::BadCrc,
+    Outcome::CutShort, Outcome::NoReply,   Outcome::Upload,       Outcome::Noise};
 
 } // namespace
 
@@ -59,7 +58,8 @@ TrafficWindow::TrafficWindow(QWidget* parent)
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(tr("显示:"), this));
     for (const Outcome outcome : FilteredOutcomes) {
-        auto* shown = new QCheckBox(QString::fromStdString(std::string(outcomeWord(outcome))), this);
+        auto* shown =
+            new QCheckBox(QString::fromStdString(std::string(outcomeWord(outcome))), this);
         shown->setObjectName(QStringLiteral("show_") +
                              QString::fromStdString(std::string(outcomeName(outcome))));
         shown->setChecked(true);
@@ -134,8 +134,8 @@ bool TrafficWindow::save(const QString& path, QString* error) const {
 }
 
 void TrafficWindow::saveAs() {
-    const QString path = QFileDialog::getSaveFileName(this, tr("保存通讯记录"), QString(),
-                                                      tr("CSV 文件 (*.csv)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("保存通讯记录"), QString(), tr("CSV 文件 (*.csv)"));
     if (path.isEmpty()) {
         return;
     }
@@ -158,9 +158,8 @@ void TrafficWindow::copySelection() const {
 }
 
 void TrafficWindow::showDropped() {
-    m_dropped->setText(m_model.dropped() == 0
-                           ? QString()
-                           : tr("已丢弃最早的 %1 条记录").arg(m_model.dropped()));
+    m_dropped->setText(
+        m_model.dropped() == 0 ? QString() : tr("已丢弃最早的 %1 条记录").arg(m_model.dropped()));
 }
 
 } // namespace kv7000

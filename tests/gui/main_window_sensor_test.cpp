@@ -8,9 +8,13 @@
 #include "sensor/pty_sensor.h"
 #include "window_texts.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 #include <array>
@@ -58,6 +62,7 @@ private slots:
     void badFieldShowsItsMessageAndSendsNothing();
     void choosing19200ReopensThePortAtThatRate();
     void cyclicReadingPollsOnTheTimerUntilStopped();
+    void statusBarAndTrafficWindowShowEachExchange();
 
 private:
     template <typename Widget = QWidget> Widget* widget(const char* control) const {
@@ -116,6 +121,40 @@ void MainWindowSensorTest::expectValuesShown() {
     QCOMPARE(shown("txtValue(3)"), QStringLiteral("7.25"));
     QCOMPARE(shown("txtValue(4)"), QStringLiteral("42"));
     QCOMPARE(widget("Picture2")->childAt(QPoint(24 + 7, 8)), widget("imgConnected"));
+}
+
+void MainWindowSensorTest::statusBarAndTrafficWindowShowEachExchange() {
+    const QLabel* port = m_window->shell().portStatus();
+    QVERIFY(port->text().startsWith(QStringLiteral("COM1 → /dev/")));
+    QVERIFY(port->text().endsWith(QStringLiteral(" · 9600 8N1")));
+    TrafficWindow& traffic = m_window->traffic();
+    m_window->shell().findChild<QAction*>(QStringLiteral("showTraffic"))->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&traffic));
+
+    click("comDoOnce");
+    expectValuesShown();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_window->shell().exchangeStatus()->text().startsWith(QStringLiteral("回复 19 字节 · ")),
+        ReplyDeadlineMs);
+    QVERIFY(m_window->shell().exchangeStatus()->toolTip().startsWith(
+        QStringLiteral("requests=1 answered=1 ")));
+    QAbstractItemModel* shownRows = traffic.view()->model();
+    QCOMPARE(shownRows->rowCount(), 1);
+    QCOMPARE(shownRows->index(0, TrafficModel::Request).data().toString(),
+             QStringLiteral("01 03 00 00 00 07 04 08"));
+    QVERIFY(shownRows->index(0, TrafficModel::Meaning)
+                .data()
+                .toString()
+                .startsWith(QStringLiteral("读 站1 寄存器0 起 7 个 → 水分 12.34 %")));
+
+    // Hidden outcomes leave the view, not the records; a paused window takes nothing new.
+    traffic.findChild<QCheckBox*>(QStringLiteral("show_answered"))->setChecked(false);
+    QCOMPARE(shownRows->rowCount(), 0);
+    traffic.findChild<QCheckBox*>(QStringLiteral("show_answered"))->setChecked(true);
+    traffic.findChild<QCheckBox*>(QStringLiteral("pauseTraffic"))->setChecked(true);
+    click("comDoOnce");
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->tool().monitor.counters().answered, 2U, ReplyDeadlineMs);
+    QCOMPARE(shownRows->rowCount(), 1);
 }
 
 void MainWindowSensorTest::readOnceShowsTheDecodedValuesAndTheGreenDot() {

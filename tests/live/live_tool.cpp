@@ -20,11 +20,17 @@ void LiveToolFixture::startTool(const sensor::PtySensorSettings& settings) {
     tool = std::make_unique<Tool>(*port, messages);
     connectHandlers(*tool);
     timer = std::make_unique<Timer2Driver>(*tool);
+    monitorTimer = std::make_unique<MonitorTimer>(tool->monitor);
+    port->setLineObserver(monitorTimer.get());
     tool->gate.setAfterHandlers([this] { timer->sync(); });
     load(*tool);
 }
 
 void LiveToolFixture::TearDown() {
+    if (port) {
+        port->setLineObserver(nullptr);
+    }
+    monitorTimer.reset();
     timer.reset();
     tool.reset();
     port.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/tool.h"
+#include "qt/monitor_timer.h"
 #include "qt/qt_serial_port.h"
 #include "qt/timer2_driver.h"
 #include "recording_outlet.h"
@@ -32,6 +33,7 @@ protected:
     std::unique_ptr<Tool> tool;
 
     std::unique_ptr<Timer2Driver> timer;
+    std::unique_ptr<MonitorTimer> monitorTimer;
 };
 
 // Sensor registers of these tests, without drift: 12.34 %, 3.30 V, 1.0000, 5.00, 10, 10, 0, 750.

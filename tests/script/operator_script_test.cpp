@@ -83,6 +83,13 @@ const RejectedCase rejectedCases[] = {
     {"WaitNegative", "wait -1\n", "script:1: wait needs milliseconds from 0 to 86400000\n"},
     {"WaitTooLong", "wait 86400001\n", "script:1: wait needs milliseconds from 0 to 86400000\n"},
     {"PrintUnknown", "print nothing\n", "script:1: nothing to print by the name 'nothing'\n"},
+    {"ReplyTimeoutTooShort", "set replytimeout 9\n",
+     "script:1: replytimeout needs milliseconds from 10 to 60000\n"},
+    {"ReplyTimeoutTooLong", "set replytimeout 60001\n",
+     "script:1: replytimeout needs milliseconds from 10 to 60000\n"},
+    {"ReplyTimeoutNotANumber", "set replytimeout soon\n",
+     "script:1: replytimeout needs milliseconds from 10 to 60000\n"},
+    {"SetUnknown", "set colour red\n", "script:1: nothing to set by the name 'colour'\n"},
 };
 
 class RejectedLines : public OperatorScript, public ::testing::WithParamInterface<RejectedCase> {};
@@ -102,6 +109,25 @@ TEST(PrintingOutlet, PrintsEachBoxAsOneLine) {
     outlet.show(Message{"请选择端口", MessageIcon::None, "T"});
     EXPECT_EQ(out.str(), "message: 串口已打开或被占用！ | title: 出错提示 | icon: warning\n"
                          "message: 请选择端口 | title: T | icon: none\n");
+}
+
+TEST_F(OperatorScript, ARefusedReplyTimeoutChangesNothing) {
+    EXPECT_EQ(run("set replytimeout 350\n"), 0);
+    EXPECT_EQ(tool.monitor.turnaroundMargin().count(), 350);
+    EXPECT_EQ(run("set replytimeout 5\n"), 2);
+    EXPECT_EQ(tool.monitor.turnaroundMargin().count(), 350);
+}
+
+TEST_F(OperatorScript, PrintsTheLastExchangeAndTheCounters) {
+    EXPECT_EQ(run("print status\nprint exchanges\nclick comDoOnce\n"), 0);
+    port.deliver(bytesOf("01 83 02 C0 F1"));
+    EXPECT_EQ(run("print status\nprint exchanges\n"), 0);
+    EXPECT_EQ(out.str(), "status=\n"
+                         "exchanges=requests=0 answered=0 noreply=0 badcrc=0 exceptions=0 "
+                         "wrongstation=0 uploads=0\n"
+                         "status=异常 02: 非法数据地址\n"
+                         "exchanges=requests=1 answered=0 noreply=0 badcrc=0 exceptions=1 "
+                         "wrongstation=0 uploads=0\n");
 }
 
 TEST_F(OperatorScript, WaitHandsTheTimeToTheHost) {
