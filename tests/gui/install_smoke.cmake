@@ -18,7 +18,8 @@ foreach(program IN LISTS programs)
     endif()
     execute_process(COMMAND "${path}" --version RESULT_VARIABLE result OUTPUT_VARIABLE out
                     ERROR_VARIABLE err)
-    if(NOT result EQUAL 0 OR NOT out MATCHES "${VERSION}")
+    set(version_text "^${program} ${VERSION}\r?\nLicence: GPL-3.0-or-later\r?\n$")
+    if(NOT result EQUAL 0 OR NOT out MATCHES "${version_text}")
         message(FATAL_ERROR "${program} --version gave ${result}: ${out}${err}")
     endif()
     execute_process(COMMAND "${path}" --help RESULT_VARIABLE result OUTPUT_VARIABLE out
