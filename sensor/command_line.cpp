@@ -322,7 +322,7 @@ Faults:
   --flood N            answer every request with N random bytes
 
   --help               show this text
-  --version            show the version
+  --version            show the version and the licence
 Options take their value as the next argument or after '=' (--address=7).
 )";
 }

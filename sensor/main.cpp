@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         std::fputs(usageText().c_str(), stdout);
         return 0;
     case CommandLine::Action::Version:
-        std::printf("kv7000-sensor %s\n", KV7000_VERSION);
+        std::printf("kv7000-sensor %s\nLicence: GPL-3.0-or-later\n", KV7000_VERSION);
         return 0;
     case CommandLine::Action::Run:
         break;

@@ -33,8 +33,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("Service tool for KV7000 moisture sensors on a serial line (Modbus RTU)."));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                         QStringLiteral("Show this help and exit."));
-    const QCommandLineOption versionOption(QStringLiteral("version"),
-                                           QStringLiteral("Show the version and exit."));
+    const QCommandLineOption versionOption(
+        QStringLiteral("version"), QStringLiteral("Show the version and the licence, and exit."));
     const QCommandLineOption portOption(
         QStringLiteral("port"),
         QStringLiteral("Map port COMn (1 to 25) of the port list to DEVICE, a path or a device "
@@ -74,7 +74,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(versionOption)) {
         result.output = QCoreApplication::applicationName() + QStringLiteral(" ") +
-                        QCoreApplication::applicationVersion() + QStringLiteral("\n");
+                        QCoreApplication::applicationVersion() +
+                        QStringLiteral("\nLicence: GPL-3.0-or-later\n");
         return result;
     }
     if (!parser.positionalArguments().isEmpty()) {

@@ -128,6 +128,14 @@ TEST(ToolCommandLine, WrongUseExitsWithTwoAndSaysWhy) {
     }
 }
 
+TEST(ToolCommandLine, VersionNamesTheProgramAndItsLicence) {
+    const auto result = runProcess(toolPath, {"--version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out,
+              QStringLiteral("kv7000-tool " KV7000_VERSION "\nLicence: GPL-3.0-or-later\n"));
+    EXPECT_EQ(result.err, QString());
+}
+
 TEST(ToolCommandLine, WithoutADisplayTheWindowIsRefusedWithAReason) {
     const auto result = runProcessWithout({"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
                                           toolPath, {"--virtual-sensor"});

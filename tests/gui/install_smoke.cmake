@@ -1,5 +1,6 @@
 # Installs the build into PREFIX and checks that the installed programs start and answer
-# --version and --help, and that the desktop entry and the icon are where desktops look.
+# --version and --help, that their manual pages are installed, and that the desktop entry and the
+# icon are where desktops look.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -18,13 +19,17 @@ foreach(program IN LISTS programs)
     endif()
     execute_process(COMMAND "${path}" --version RESULT_VARIABLE result OUTPUT_VARIABLE out
                     ERROR_VARIABLE err)
-    if(NOT result EQUAL 0 OR NOT out MATCHES "${VERSION}")
+    set(version_text "^${program} ${VERSION}\r?\nLicence: GPL-3.0-or-later\r?\n$")
+    if(NOT result EQUAL 0 OR NOT out MATCHES "${version_text}")
         message(FATAL_ERROR "${program} --version gave ${result}: ${out}${err}")
     endif()
     execute_process(COMMAND "${path}" --help RESULT_VARIABLE result OUTPUT_VARIABLE out
                     ERROR_VARIABLE err)
     if(NOT result EQUAL 0 OR NOT out MATCHES "Usage:")
         message(FATAL_ERROR "${program} --help gave ${result}: ${out}${err}")
+    endif()
+    if(UNIX AND NOT EXISTS "${PREFIX}/${MANDIR}/man1/${program}.1.gz")
+        message(FATAL_ERROR "the manual page of ${program} is not installed in ${MANDIR}/man1")
     endif()
 endforeach()
 

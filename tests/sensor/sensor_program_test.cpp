@@ -107,7 +107,11 @@ struct OneShotCase {
 
 const OneShotCase OneShots[] = {
     {"help", {"--help"}, 0, "Usage: kv7000-sensor [OPTIONS]", ""},
-    {"version", {"--version"}, 0, std::string("kv7000-sensor ") + KV7000_VERSION + "\n", ""},
+    {"version",
+     {"--version"},
+     0,
+     std::string("kv7000-sensor ") + KV7000_VERSION + "\nLicence: GPL-3.0-or-later\n",
+     ""},
     {"unknown_option", {"--bogus"}, 2, "", "kv7000-sensor: unknown option --bogus"},
     {"bad_address", {"--address", "251"}, 2, "", "--address: expected"},
     {"missing_value", {"--flood"}, 2, "", "--flood needs a value"},
