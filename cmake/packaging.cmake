@@ -68,3 +68,20 @@ if(UNIX AND NOT APPLE)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
     include(CPack)
 endif()
+
+# Windows: the installed folder gets every Qt library and plugin the window needs from
+# windeployqt (found next to Qt), and CPack packs that folder into a ZIP.
+if(WIN32 AND KV7000_BUILD_QT)
+    find_program(KV7000_WINDEPLOYQT windeployqt HINTS "${Qt6_DIR}/../../../bin")
+    if(KV7000_WINDEPLOYQT)
+        install(CODE "execute_process(COMMAND \"${KV7000_WINDEPLOYQT}\" --no-translations
+                      \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kv7000-tool.exe\")")
+    else()
+        message(STATUS "windeployqt not found: the installed folder will need Qt's DLLs")
+    endif()
+    set(CPACK_PACKAGE_NAME kv7000-tool)
+    set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+    set(CPACK_SYSTEM_NAME win64)
+    set(CPACK_GENERATOR ZIP)
+    include(CPack)
+endif()
