@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 minutes=${1:-60}
-tool=${KV7000_TOOL:-build/release/src/kv7000-tool}
+tool=${KV7000_TOOL:-build/release/src/app/kv7000-tool}
 segment_minutes=10
 interval_ms=50
 sample_seconds=5
