@@ -59,8 +59,12 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption verboseOption(
         QStringLiteral("verbose"),
         QStringLiteral("Report the system's reason for every port that fails to open or fails."));
+    const QCommandLineOption wakeWaitOption(
+        QStringLiteral("wake-wait"),
+        QStringLiteral("Requests the sensor does not answer wait until it wakes, and are sent "
+                       "again until it confirms them."));
     parser.addOptions({helpOption, versionOption, portOption, listPortsOption, virtualSensorOption,
-                       sleepingOption, scriptOption, logOption, verboseOption});
+                       sleepingOption, scriptOption, logOption, verboseOption, wakeWaitOption});
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -113,6 +117,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         return result;
     }
     options.verbose = parser.isSet(verboseOption);
+    options.wakeWait = parser.isSet(wakeWaitOption);
     result.options = options;
     return result;
 }

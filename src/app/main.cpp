@@ -9,6 +9,7 @@
 #include "qt/timer2_driver.h"
 #include "qt/tool_window.h"
 #include "qt/virtual_sensor.h"
+#include "qt/wake_timer.h"
 #include "script/operator_script.h"
 
 #include <QApplication>
@@ -32,7 +33,7 @@ int listPorts(const PortMap& map) {
     return 0;
 }
 
-int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log) {
+int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log, bool wakeWait) {
     std::ifstream file;
     std::istream* script = &std::cin;
     if (path != QStringLiteral("-")) {
@@ -49,21 +50,29 @@ int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log) {
     MonitorTimer monitorTimer(tool.monitor);
     port.setLineObserver(&monitorTimer);
     tool.addExchangeListener([&log](const Exchange& exchange) { log.write(exchange); });
+    WakeQueue wake(tool, [] { return LineClock::now(); });
+    wake.setEnabled(wakeWait);
+    WakeTimer wakeTimer(wake);
+    tool.addExchangeListener([&wakeTimer](const Exchange&) { wakeTimer.rearm(); });
     Timer2Driver timer(tool);
-    tool.gate.setAfterHandlers([&timer] { timer.sync(); });
+    tool.gate.setAfterHandlers([&timer, &wakeTimer] {
+        timer.sync();
+        wakeTimer.rearm();
+    });
     load(tool);
     QtScriptHost host(port);
-    const int exitCode = runOperatorScript(*script, tool, host, std::cout, std::cerr);
+    const int exitCode = runOperatorScript(*script, tool, host, std::cout, std::cerr, &wake);
     port.setLineObserver(nullptr);
     return exitCode;
 }
 
-int runWindow(QtSerialPort& port, ExchangeLogFile& log) {
+int runWindow(QtSerialPort& port, ExchangeLogFile& log, bool wakeWait) {
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kv7000-tool-256.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("kv7000-tool"));
     ToolWindow toolWindow(port);
     toolWindow.tool().addExchangeListener(
         [&log](const Exchange& exchange) { log.write(exchange); });
+    toolWindow.setWakeWait(wakeWait);
     toolWindow.load();
     toolWindow.shell().centreOnScreen();
     toolWindow.shell().show();
@@ -151,7 +160,7 @@ int main(int argc, char** argv) {
 
     QtSerialPort port(portMap);
     if (options.script) {
-        return runScript(*options.script, port, log);
+        return runScript(*options.script, port, log, options.wakeWait);
     }
-    return runWindow(port, log);
+    return runWindow(port, log, options.wakeWait);
 }

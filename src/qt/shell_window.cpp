@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QToolButton>
 
 namespace kv7000 {
 
@@ -19,11 +20,20 @@ ShellWindow::ShellWindow()
     , m_tools(menuBar()->addMenu(tr("工具")))
     , m_help(menuBar()->addMenu(tr("帮助")))
     , m_port(new QLabel(this))
-    , m_exchange(new QLabel(this)) {
+    , m_exchange(new QLabel(this))
+    , m_wake(new QLabel(this))
+    , m_cancel(new QToolButton(this)) {
+    m_wake->setObjectName(QStringLiteral("wakeStatus"));
+    m_cancel->setObjectName(QStringLiteral("cancelWaiting"));
+    m_cancel->setText(tr("取消"));
+    m_cancel->setPopupMode(QToolButton::MenuButtonPopup);
+    m_cancel->hide();
     m_port->setObjectName(QStringLiteral("portStatus"));
     m_exchange->setObjectName(QStringLiteral("exchangeStatus"));
     statusBar()->addWidget(m_port);
     statusBar()->addWidget(m_exchange, 1);
+    statusBar()->addPermanentWidget(m_wake);
+    statusBar()->addPermanentWidget(m_cancel);
     statusBar()->setSizeGripEnabled(false);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }

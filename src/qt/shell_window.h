@@ -30,6 +30,9 @@ public:
     // Left to right in the status bar: the port and its line, the last exchange in words.
     QLabel* portStatus() const { return m_port; }
     QLabel* exchangeStatus() const { return m_exchange; }
+    // Requests waiting for a sleeping sensor, and the button that cancels them.
+    QLabel* wakeStatus() const { return m_wake; }
+    QToolButton* cancelWaiting() const { return m_cancel; }
 
 private:
     QMenu* m_file;
@@ -38,6 +41,8 @@ private:
     QMenu* m_help;
     QLabel* m_port;
     QLabel* m_exchange;
+    QLabel* m_wake;
+    QToolButton* m_cancel;
 };
 
 } // namespace kv7000

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QToolButton>
 
 namespace kv7000 {
 
@@ -23,19 +24,33 @@ ToolWindow::ToolWindow(QtSerialPort& port)
     , m_tool(port, m_messages)
     , m_binder(m_tool, *m_form, port.portMap())
     , m_timer(m_tool)
-    , m_monitorTimer(m_tool.monitor) {
+    , m_monitorTimer(m_tool.monitor)
+    , m_wake(m_tool, [] { return LineClock::now(); })
+    , m_wakeTimer(m_wake) {
     m_shell.setForm(m_form);
     connectHandlers(m_tool);
     port.setLineObserver(&m_monitorTimer);
     m_tool.addExchangeListener([this](const Exchange& exchange) {
         m_traffic.add(exchange);
+        m_wakeTimer.rearm();
         refreshStatus();
     });
     m_tool.gate.setAfterHandlers([this] {
         m_binder.refresh();
         m_timer.sync();
+        m_wakeTimer.rearm();
         refreshStatus();
     });
+    m_wake.setOnEnded([this](const EndedRequest& ended) { showEnded(ended); });
+    m_waitingClock.setInterval(1000);
+    QObject::connect(&m_waitingClock, &QTimer::timeout, &m_shell, [this] { refreshStatus(); });
+    QObject::connect(m_shell.cancelWaiting(), &QToolButton::clicked, &m_shell, [this] {
+        m_wake.cancelAll(tr("操作员取消").toStdString());
+        refreshStatus();
+    });
+    auto* cancelMenu = new QMenu(m_shell.cancelWaiting());
+    m_shell.cancelWaiting()->setMenu(cancelMenu);
+    QObject::connect(cancelMenu, &QMenu::aboutToShow, &m_shell, [this] { fillCancelMenu(); });
     m_messages.setBeforeShow([this] { m_binder.refresh(); });
     buildMenus();
     m_binder.refresh();
@@ -70,6 +85,13 @@ void ToolWindow::buildMenus() {
         m_traffic.activateWindow();
     });
 
+    m_wakeWaitAction = m_shell.toolsMenu()->addAction(tr("等待休眠传感器唤醒"));
+    m_wakeWaitAction->setObjectName(QStringLiteral("wakeWait"));
+    m_wakeWaitAction->setCheckable(true);
+    QObject::connect(m_wakeWaitAction, &QAction::toggled, &m_shell, [this](bool on) {
+        m_wake.setEnabled(on);
+        refreshStatus();
+    });
     QAction* settings = m_shell.toolsMenu()->addAction(tr("设置..."));
     settings->setObjectName(QStringLiteral("settings"));
     QObject::connect(settings, &QAction::triggered, &m_shell, [this] { askTurnaroundMargin(); });
@@ -109,6 +131,59 @@ void ToolWindow::showAbout() {
             .arg(QApplication::applicationName(), QApplication::applicationVersion(), ports));
 }
 
+void ToolWindow::setWakeWait(bool on) {
+    m_wakeWaitAction->setChecked(on);
+}
+
+namespace {
+
+QString outcomeWords(WakeOutcome outcome) {
+    switch (outcome) {
+    case WakeOutcome::Confirmed:
+        return ToolWindow::tr("已确认");
+    case WakeOutcome::Exception:
+        return ToolWindow::tr("异常");
+    case WakeOutcome::Mismatch:
+        return ToolWindow::tr("回显不符");
+    case WakeOutcome::Expired:
+        return ToolWindow::tr("已过期");
+    case WakeOutcome::Cancelled:
+        break;
+    }
+    return ToolWindow::tr("已取消");
+}
+
+} // namespace
+
+void ToolWindow::showEnded(const EndedRequest& ended) {
+    ++m_endedSinceFilled[ended.outcome];
+    QString words = outcomeWords(ended.outcome);
+    if (ended.outcome == WakeOutcome::Exception) {
+        words += QStringLiteral(" %1").arg(ended.exceptionCode, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    m_shell.exchangeStatus()->setText(
+        tr("唤醒请求%1: %2").arg(words, QString::fromStdString(ended.request.meaning)));
+}
+
+void ToolWindow::fillCancelMenu() {
+    QMenu* menu = m_shell.cancelWaiting()->menu();
+    menu->clear();
+    const auto now = LineClock::now();
+    const auto& waiting = m_wake.waiting();
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        const auto age =
+            std::chrono::duration_cast<std::chrono::seconds>(now - waiting[i].queuedAt);
+        QAction* one = menu->addAction(tr("取消 %1 (%2 s, 第 %3 次)")
+                                           .arg(QString::fromStdString(waiting[i].meaning))
+                                           .arg(age.count())
+                                           .arg(waiting[i].tries));
+        QObject::connect(one, &QAction::triggered, &m_shell, [this, i] {
+            m_wake.cancel(i, tr("操作员取消").toStdString());
+            refreshStatus();
+        });
+    }
+}
+
 void ToolWindow::refreshStatus() {
     const int number = m_port.CommPort();
     const QString device = m_port.portMap().device(number).value_or(tr("无设备"));
@@ -136,6 +211,43 @@ void ToolWindow::refreshStatus() {
     }
     m_shell.exchangeStatus()->setToolTip(counters);
     m_shell.portStatus()->setToolTip(counters);
+
+    const auto& waiting = m_wake.waiting();
+    if (const auto since = m_wake.waitingSince()) {
+        const auto age =
+            std::chrono::duration_cast<std::chrono::seconds>(LineClock::now() - *since);
+        m_shell.wakeStatus()->setText(
+            tr("等待唤醒 · %1 个请求 · %2 s").arg(waiting.size()).arg(age.count()));
+        QString list;
+        for (const QueuedRequest& request : waiting) {
+            list += tr("%1 · %2 s · 第 %3 次 · %4\n")
+                        .arg(QString::fromStdString(request.meaning))
+                        .arg(std::chrono::duration_cast<std::chrono::seconds>(LineClock::now() -
+                                                                              request.queuedAt)
+                                 .count())
+                        .arg(request.tries)
+                        .arg(request.onTheWire ? tr("发送中") : tr("等待"));
+        }
+        m_shell.wakeStatus()->setToolTip(list.trimmed());
+        m_shell.cancelWaiting()->show();
+        if (!m_waitingClock.isActive()) {
+            m_waitingClock.start();
+        }
+        return;
+    }
+    m_waitingClock.stop();
+    m_shell.cancelWaiting()->hide();
+    QString summary;
+    for (const auto& [outcome, count] : m_endedSinceFilled) {
+        summary += tr("%1 个%2 ").arg(count).arg(outcomeWords(outcome));
+    }
+    m_endedSinceFilled.clear();
+    if (!summary.isEmpty()) {
+        m_shell.wakeStatus()->setText(tr("唤醒请求: %1").arg(summary.trimmed()));
+    } else if (!m_wake.enabled()) {
+        m_shell.wakeStatus()->clear();
+    }
+    m_shell.wakeStatus()->setToolTip({});
 }
 
 } // namespace kv7000

@@ -7,9 +7,13 @@
 #include "qt/shell_window.h"
 #include "qt/timer2_driver.h"
 #include "qt/traffic_window.h"
+#include "qt/wake_timer.h"
 #include "qt/window_binder.h"
+#include "wake/wake_queue.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+#include <map>
 
 namespace kv7000 {
 
@@ -37,13 +41,17 @@ public:
     ShellWindow& shell() { return m_shell; }
     TrafficWindow& traffic() { return m_traffic; }
     Tool& tool() { return m_tool; }
-    // Updates the status bar from the port and the last exchange.
+    // Updates the status bar from the port, the last exchange and the wake queue.
     void refreshStatus();
+    WakeQueue& wakeQueue() { return m_wake; }
+    void setWakeWait(bool on);
 
 private:
     void buildMenus();
     void askTurnaroundMargin();
     void showAbout();
+    void showEnded(const EndedRequest& ended);
+    void fillCancelMenu();
 
     QtSerialPort& m_port;
     ShellWindow m_shell;
@@ -54,6 +62,12 @@ private:
     WindowBinder m_binder;
     Timer2Driver m_timer;
     MonitorTimer m_monitorTimer;
+    WakeQueue m_wake;
+    WakeTimer m_wakeTimer;
+    QTimer m_waitingClock; // ticks the waiting time in the status bar
+    QAction* m_wakeWaitAction = nullptr;
+    // Ended requests of the queue since it last started to fill, by outcome, for the status bar.
+    std::map<WakeOutcome, int> m_endedSinceFilled;
 };
 
 } // namespace kv7000

@@ -23,6 +23,16 @@ void Tool::addExchangeListener(ExchangeListener listener) {
     m_exchangeListeners.push_back(std::move(listener));
 }
 
+void Tool::addRequestListener(RequestListener listener) {
+    m_requestListeners.push_back(std::move(listener));
+}
+
+void Tool::requestSent(const SentRequest& request) {
+    for (const RequestListener& listener : m_requestListeners) {
+        listener(request);
+    }
+}
+
 void Tool::MsgBox(std::string text, MessageIcon icon, std::string title) {
     if (title.empty()) {
         title = ApplicationTitle;

@@ -18,9 +18,20 @@ namespace kv7000 {
 // and the message boxes. Every handler is a plain function over this object; connectHandlers
 // joins the controls and the port to them. Beside the form, the exchange monitor watches the
 // port's line and tells every ended exchange to its listeners.
+// A request the operator sent, with what the tool's state awaited when it went out, so that it
+// can be sent again exactly as it was.
+struct SentRequest {
+    std::vector<std::uint8_t> bytes;
+    std::int16_t cmdKind = 0;
+    std::int16_t replyLength = 0;
+    int receiveThreshold = 0;
+    std::string cmdText;
+};
+
 class Tool {
 public:
     using ExchangeListener = std::function<void(const Exchange&)>;
+    using RequestListener = std::function<void(const SentRequest&)>;
 
     Tool(SerialPort& port, MessageOutlet& messages);
     ~Tool();
@@ -37,12 +48,16 @@ public:
     ExchangeMonitor monitor;
 
     void addExchangeListener(ExchangeListener listener);
+    // Told of every request the operator's own click sent (not the timer's, not the listen mode).
+    void addRequestListener(RequestListener listener);
+    void requestSent(const SentRequest& request);
     // The exchange that ended last, for the status bar; none before the first.
     const std::optional<Exchange>& lastExchange() const { return m_lastExchange; }
 
 private:
     MessageOutlet& m_messages;
     std::vector<ExchangeListener> m_exchangeListeners;
+    std::vector<RequestListener> m_requestListeners;
     std::optional<Exchange> m_lastExchange;
 };
 

@@ -74,8 +74,10 @@ std::optional<std::string> fieldFormatMessage(const WindowModel& window) {
     return std::nullopt;
 }
 
+enum class ReadCause { Operator, Timer };
+
 // The single read, the same routine for the operator's click and the timer's tick.
-void singleRead(Tool& tool) {
+void singleRead(Tool& tool, ReadCause cause) {
     auto& window = tool.window;
     auto& state = tool.state;
     auto& port = tool.MSComm1;
@@ -120,15 +122,22 @@ void singleRead(Tool& tool) {
         static_cast<std::int16_t>(2 * request[frame_index::ValueLow] + ReplyFraming);
     port.setRThreshold(state.ReplyLength);
     state.CmdKind = cmd_kind::RegisterRead;
-    port.Output(request);
+    const bool sent = port.Output(request);
     state.CmdText = readFrameText(request);
     window.txtCommand.text = state.CmdText;
+    if (sent && cause == ReadCause::Operator) {
+        tool.requestSent(SentRequest{{request.begin(), request.end()},
+                                     state.CmdKind,
+                                     state.ReplyLength,
+                                     state.ReplyLength,
+                                     state.CmdText});
+    }
 }
 
 } // namespace
 
 void comDoOnce_Click(Tool& tool) {
-    singleRead(tool);
+    singleRead(tool, ReadCause::Operator);
 }
 
 void cmdOneM_Click(Tool& tool) {
@@ -158,7 +167,7 @@ void Timer2_Timer(Tool& tool) {
         window.lblCounter.caption = "0";
     }
     if (tool.state.CommReady) {
-        singleRead(tool);
+        singleRead(tool, ReadCause::Timer);
     }
 }
 

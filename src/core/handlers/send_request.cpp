@@ -34,7 +34,13 @@ void sendRequest(Tool& tool, RequestFrame frame, const AwaitedReply& reply) {
 
     if (port.PortOpen()) {
         tool.window.indicator.raise(IndicatorImage::imgConnected);
-        port.Output(frame);
+        if (port.Output(frame)) {
+            tool.requestSent(SentRequest{{frame.begin(), frame.end()},
+                                         state.CmdKind,
+                                         state.ReplyLength,
+                                         reply.receiveThreshold,
+                                         state.CmdText});
+        }
     } else {
         tool.window.indicator.raise(IndicatorImage::imgNotConnected);
     }

@@ -4,6 +4,7 @@
 #include "handlers/wiring.h"
 #include "monitor/exchange_csv.h"
 #include "monitor/exchange_text.h"
+#include "wake/wake_queue.h"
 
 #include <charconv>
 #include <istream>
@@ -84,10 +85,11 @@ std::optional<std::string> stateValue(const ToolState& state, std::string_view n
 
 class ScriptRun {
 public:
-    ScriptRun(Tool& tool, ScriptHost& host, std::ostream& out)
+    ScriptRun(Tool& tool, ScriptHost& host, std::ostream& out, WakeQueue* wake)
         : m_tool(tool)
         , m_host(host)
-        , m_out(out) {}
+        , m_out(out)
+        , m_wake(wake) {}
 
     // Runs one line; the reason it cannot, or nothing.
     std::optional<std::string> runLine(std::string_view line);
@@ -99,11 +101,13 @@ private:
     std::optional<std::string> wait(std::string_view rest);
     std::optional<std::string> print(std::string_view rest);
     std::optional<std::string> set(std::string_view rest);
+    std::optional<std::string> setWake(std::string_view setting, std::string_view value);
     std::optional<std::string> valueOf(std::string_view name);
 
     Tool& m_tool;
     ScriptHost& m_host;
     std::ostream& m_out;
+    WakeQueue* m_wake;
 };
 
 std::optional<std::string> ScriptRun::runLine(std::string_view line) {
@@ -132,6 +136,10 @@ std::optional<std::string> ScriptRun::runLine(std::string_view line) {
     }
     if (action == "set") {
         return set(rest);
+    }
+    if (action == "cancel" && m_wake != nullptr && trim(rest).empty()) {
+        m_wake->cancelAll("操作员取消");
+        return std::nullopt;
     }
     return "unknown action '" + std::string(action) + "'";
 }
@@ -210,6 +218,38 @@ std::optional<std::string> ScriptRun::set(std::string_view rest) {
         }
         return std::nullopt;
     }
+    if (m_wake != nullptr) {
+        return setWake(setting, value);
+    }
+    return "nothing to set by the name '" + std::string(setting) + "'";
+}
+
+std::optional<std::string> ScriptRun::setWake(std::string_view setting, std::string_view value) {
+    if (setting == "wakewait") {
+        if (value != "on" && value != "off") {
+            return std::string("wakewait needs on or off");
+        }
+        m_wake->setEnabled(value == "on");
+        return std::nullopt;
+    }
+    int number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    const bool whole = !value.empty() && error == std::errc{} && end == value.data() + value.size();
+    if (setting == "probe") {
+        if (!whole || !m_wake->setProbeInterval(std::chrono::milliseconds(number))) {
+            return "probe needs milliseconds from " +
+                   std::to_string(WakeQueue::MinProbeInterval.count()) + " to " +
+                   std::to_string(WakeQueue::MaxProbeInterval.count());
+        }
+        return std::nullopt;
+    }
+    if (setting == "expiry") {
+        if (!whole || !m_wake->setExpiry(std::chrono::seconds(number))) {
+            return "expiry needs seconds from " + std::to_string(WakeQueue::MinExpiry.count()) +
+                   " to " + std::to_string(WakeQueue::MaxExpiry.count());
+        }
+        return std::nullopt;
+    }
     return "nothing to set by the name '" + std::string(setting) + "'";
 }
 
@@ -221,6 +261,9 @@ std::optional<std::string> ScriptRun::valueOf(std::string_view name) {
     }
     if (name == "exchanges") {
         return countersLine(m_tool.monitor.counters());
+    }
+    if (name == "queue" && m_wake != nullptr) {
+        return std::to_string(m_wake->waiting().size());
     }
     if (const TextField* field = findTextField(window, name)) {
         return field->text;
@@ -255,8 +298,17 @@ void PrintingOutlet::show(const Message& message) {
 }
 
 int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::ostream& out,
-                      std::ostream& err) {
-    ScriptRun run(tool, host, out);
+                      std::ostream& err, WakeQueue* wake) {
+    if (wake != nullptr) {
+        wake->setOnEnded([&out](const EndedRequest& ended) {
+            out << "wake: " << wakeOutcomeText(ended) << " | " << ended.request.meaning;
+            if (!ended.detail.empty()) {
+                out << " (" << ended.detail << ")";
+            }
+            out << std::endl;
+        });
+    }
+    ScriptRun run(tool, host, out, wake);
     std::string line;
     for (int number = 1; std::getline(script, line); ++number) {
         if (const auto reason = run.runLine(line)) {

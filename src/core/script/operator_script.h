@@ -10,6 +10,7 @@
 namespace kv7000 {
 
 class Tool;
+class WakeQueue;
 
 // What a script needs of the program around the window model.
 class ScriptHost {
@@ -35,7 +36,9 @@ private:
 // Runs an operator script, one action a line (type, choose, click, wait, print; '#' comments).
 // Returns the exit code: 0, or 2 after reporting "script:LINE: reason" on `err` for a line that
 // cannot be understood.
+// With a wake queue, its settings and its requests are reachable too, and every request that ends
+// in it prints "wake: OUTCOME | MEANING".
 int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::ostream& out,
-                      std::ostream& err);
+                      std::ostream& err, WakeQueue* wake = nullptr);
 
 } // namespace kv7000
