@@ -35,12 +35,21 @@ bool replaces(const SentRequest& newer, const SentRequest& older) {
     }
 }
 
-// A write is confirmed by an echo equal to the request; other answers by coming at all.
+// The echo's register and value, after its station and before its CRC.
+constexpr std::size_t EchoFirst = 1;
+constexpr std::size_t EchoEnd = 6;
+
+// A write is confirmed by an echo of its function, register and value (a sensor asked at the
+// service address answers from its own); other answers by coming at all.
 bool confirms(const Exchange& exchange) {
-    if (exchange.kind == ExchangeKind::Write) {
-        return exchange.reply == exchange.request;
+    if (exchange.kind != ExchangeKind::Write) {
+        return true;
     }
-    return true;
+    const auto& reply = exchange.reply;
+    const auto& request = exchange.request;
+    return reply.size() == request.size() && request.size() >= EchoEnd &&
+           std::equal(request.begin() + EchoFirst, request.begin() + EchoEnd,
+                      reply.begin() + EchoFirst);
 }
 
 } // namespace
@@ -204,8 +213,7 @@ void WakeQueue::cancel(std::size_t index, const std::string& reason) {
     }
 }
 
-void WakeQueue::end(std::size_t index, WakeOutcome outcome, std::uint8_t code,
-                    std::string detail) {
+void WakeQueue::end(std::size_t index, WakeOutcome outcome, std::uint8_t code, std::string detail) {
     EndedRequest ended{m_waiting[index], outcome, code, std::move(detail)};
     m_waiting.erase(m_waiting.begin() + static_cast<std::ptrdiff_t>(index));
     if (m_onEnded) {
