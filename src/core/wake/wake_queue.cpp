@@ -137,8 +137,12 @@ void WakeQueue::takeExchange(const Exchange& exchange) {
         end(*index, WakeOutcome::Exception, exchange.exceptionCode, {});
         break;
     default:
-        // Unanswered: it stays for the next try.
-        m_awake = m_awake || heard;
+        // Unanswered: it stays for the next try, which comes at once when the sensor was heard
+        // meanwhile (its upload crossed the request).
+        if (heard && !m_awake) {
+            m_awake = true;
+            m_triedInWindow.clear();
+        }
         break;
     }
     if (m_waiting.empty()) {
