@@ -131,8 +131,7 @@ int main(int argc, char** argv) {
     const Run polled = runOnce(0);
     std::printf("mode 0 (probed): %d probes until confirmed, sleep period %lld ms, probe interval "
                 "%lld ms\n",
-                polled.probes,
-                static_cast<long long>((SleepTime * 10 * SensorSecond).count()),
+                polled.probes, static_cast<long long>((SleepTime * 10 * SensorSecond).count()),
                 static_cast<long long>(ProbeInterval.count()));
     return 0;
 }

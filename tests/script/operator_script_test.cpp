@@ -1,5 +1,6 @@
 #include "script/operator_script.h"
 #include "tool_fixture.h"
+#include "wake/wake_queue.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -129,6 +130,55 @@ TEST_F(OperatorScript, PrintsTheLastExchangeAndTheCounters) {
                          "exchanges=requests=1 answered=0 noreply=0 badcrc=0 exceptions=1 "
                          "wrongstation=0 uploads=0\n");
 }
+
+class WakeScript : public OperatorScript {
+protected:
+    int runWithQueue(const std::string& script) {
+        std::istringstream in(script);
+        return runOperatorScript(in, tool, host, out, err, &queue);
+    }
+    WakeQueue queue{tool, [this] { return port.now; }};
+};
+
+TEST_F(WakeScript, SwitchesWaitingAndPrintsEachEndedRequest) {
+    EXPECT_EQ(runWithQueue("print queue\nset wakewait on\nset probe 50\nset expiry 60\n"
+                           "type txtValue(4) 12\nclick cmdSet(2)\nprint queue\ncancel\n"
+                           "print queue\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(out.str(), "queue=0\nqueue=1\n"
+                         "wake: cancelled | 写 站250 休眠时间 (寄存器0x0A03) = 12 (操作员取消)\n"
+                         "queue=0\n");
+    EXPECT_EQ(queue.probeInterval().count(), 50);
+    EXPECT_EQ(queue.expiry().count(), 60);
+}
+
+struct WakeSettingCase {
+    const char* name;
+    const char* line;
+    const char* err;
+};
+
+const WakeSettingCase wakeSettingCases[] = {
+    {"WaitNeitherOnNorOff", "set wakewait yes\n", "script:1: wakewait needs on or off\n"},
+    {"ProbeTooShort", "set probe 49\n", "script:1: probe needs milliseconds from 50 to 60000\n"},
+    {"ProbeNotANumber", "set probe fast\n",
+     "script:1: probe needs milliseconds from 50 to 60000\n"},
+    {"ExpiryZero", "set expiry 0\n", "script:1: expiry needs seconds from 1 to 86400\n"},
+    {"ExpiryOverADay", "set expiry 86401\n", "script:1: expiry needs seconds from 1 to 86400\n"},
+};
+
+class WakeSettings : public WakeScript, public ::testing::WithParamInterface<WakeSettingCase> {};
+
+TEST_P(WakeSettings, AreRefusedOutsideTheirRanges) {
+    EXPECT_EQ(runWithQueue(GetParam().line), 2);
+    EXPECT_EQ(err.str(), GetParam().err);
+    EXPECT_EQ(queue.probeInterval(), WakeQueue::DefaultProbeInterval);
+    EXPECT_EQ(queue.expiry(), WakeQueue::DefaultExpiry);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, WakeSettings, ::testing::ValuesIn(wakeSettingCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(OperatorScript, WaitHandsTheTimeToTheHost) {
     EXPECT_EQ(run("wait 0\nwait 250\nwait 86400000\n"), 0);
