@@ -109,6 +109,11 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Without a window, Qt's own event loop on poll() costs fewer system calls per poll than
+    // glib's; the window keeps glib for input methods and the platform theme.
+    if (runsWithoutWindow(argc, argv) && !qEnvironmentVariableIsSet("QT_NO_GLIB")) {
+        qputenv("QT_NO_GLIB", "1");
+    }
     const auto app = makeApplication(argc, argv);
     if (!app) {
         std::cerr << "No display to open the window on. Run it on a desktop, or run an operator "

@@ -9,6 +9,16 @@
 namespace kv7000 {
 
 PortMap PortMap::fromSystem() {
+    PortMap map;
+    map.m_systemPending = true;
+    return map;
+}
+
+void PortMap::askSystem() const {
+    if (!m_systemPending) {
+        return;
+    }
+    m_systemPending = false;
 #ifdef Q_OS_WIN
     const auto numbering = windowsPortNumbering();
 #else
@@ -18,18 +28,27 @@ PortMap PortMap::fromSystem() {
     }
     const auto numbering = serialDeviceNumbering(std::move(names));
 #endif
-    PortMap map;
     for (const auto& [number, device] : numbering) {
-        map.setDevice(number, QString::fromStdString(device));
+        if (m_setByHand.count(number) == 0) {
+            m_devices[number] = QString::fromStdString(device);
+        }
     }
-    return map;
+}
+
+const std::map<int, QString>& PortMap::entries() const {
+    askSystem();
+    return m_devices;
 }
 
 void PortMap::setDevice(int number, const QString& device) {
     m_devices[number] = device;
+    m_setByHand.insert(number);
 }
 
 std::optional<QString> PortMap::device(int number) const {
+    if (m_setByHand.count(number) == 0) {
+        askSystem();
+    }
     const auto it = m_devices.find(number);
     if (it == m_devices.end()) {
         return std::nullopt;

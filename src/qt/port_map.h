@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <map>
+#include <set>
 #include <optional>
 
 namespace kv7000 {
@@ -10,16 +11,22 @@ namespace kv7000 {
 class PortMap {
 public:
     // On Windows the system's COMn; elsewhere the serial devices the system lists, USB adapters
-    // first, each group in name order.
+    // first, each group in name order. The system is asked only once an entry not set by hand is
+    // needed: listing the devices costs thousands of system calls, and a script on a port given
+    // on the command line never needs them.
     static PortMap fromSystem();
 
     // Sets an entry by hand; `device` is a path or a device name.
     void setDevice(int number, const QString& device);
     std::optional<QString> device(int number) const;
-    const std::map<int, QString>& entries() const { return m_devices; }
+    const std::map<int, QString>& entries() const;
 
 private:
-    std::map<int, QString> m_devices;
+    void askSystem() const;
+
+    mutable std::map<int, QString> m_devices;
+    mutable bool m_systemPending = false;
+    std::set<int> m_setByHand;
 };
 
 } // namespace kv7000
