@@ -60,6 +60,9 @@ bool QtSerialPort::setPortOpen(bool open) {
     const auto device = m_portMap.device(m_commPort);
     const auto settings = parseLineSettings(m_settings);
     if (m_port.isOpen() || !device || !settings) {
+        if (!device) {
+            m_lastError = "no device stands for this port";
+        }
         return false;
     }
     // The line format goes in before opening: a pty refuses some changes on an open port.
@@ -70,6 +73,7 @@ bool QtSerialPort::setPortOpen(bool open) {
     m_port.setStopBits(settings->stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port.open(QIODevice::ReadWrite)) {
+        m_lastError = m_port.errorString().toStdString();
         return false;
     }
     // A pty keeps what was written while nobody listened; a fresh port starts empty.

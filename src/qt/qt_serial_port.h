@@ -31,6 +31,7 @@ public:
     std::vector<std::uint8_t> Input() override;
     bool Output(std::span<const std::uint8_t> bytes) override;
     void setOnComm(CommEventHandler handler) override { m_onComm = std::move(handler); }
+    std::string lastError() const override { return m_lastError; }
 
     int RThreshold() const { return m_rThreshold; }
     const PortMap& portMap() const { return m_portMap; }
@@ -55,6 +56,7 @@ private:
     int m_sThreshold = 0;
     bool m_receiveEventPosted = false;
     CommEventHandler m_onComm;
+    std::string m_lastError;
 };
 
 } // namespace kv7000

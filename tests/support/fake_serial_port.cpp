@@ -38,6 +38,8 @@ bool FakeSerialPort::setPortOpen(bool open) {
         ok = !m_open && unavailablePorts.count(m_commPort) == 0;
         if (ok) {
             m_open = true;
+        } else if (!m_open) {
+            m_lastError = refusalReason;
         }
     } else {
         m_open = false;

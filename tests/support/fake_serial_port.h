@@ -26,6 +26,7 @@ public:
     std::vector<std::uint8_t> Input() override;
     bool Output(std::span<const std::uint8_t> bytes) override;
     void setOnComm(CommEventHandler handler) override { m_onComm = std::move(handler); }
+    std::string lastError() const override { return m_lastError; }
 
     // Bytes arriving on the line; raises a receive event when the open port's threshold is met.
     void deliver(const std::vector<std::uint8_t>& bytes);
@@ -34,8 +35,9 @@ public:
     // Raises OnComm with the given reason.
     void raiseEvent(int commEvent);
 
-    // Ports that fail to open, by number.
+    // Ports that fail to open, by number, and the reason lastError() then gives.
     std::set<int> unavailablePorts;
+    std::string refusalReason = "No such file or directory";
     // Every operation in order, e.g. "CommPort=1", "PortOpen=true", "PortOpen=true failed".
     std::vector<std::string> operations;
     // Every array handed to Output while open.
@@ -54,6 +56,7 @@ private:
     int m_inputMode = 0;
     std::vector<std::uint8_t> m_receiveBuffer;
     CommEventHandler m_onComm;
+    std::string m_lastError;
 };
 
 } // namespace kv7000::testing

@@ -51,6 +51,9 @@ public:
     virtual bool Output(std::span<const std::uint8_t> bytes) = 0;
     // The handler of OnComm.
     virtual void setOnComm(CommEventHandler handler) = 0;
+    // The system's reason why the last opening failed, for a person to read; empty when the port
+    // cannot tell.
+    virtual std::string lastError() const { return {}; }
 };
 
 } // namespace kv7000
