@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/scan_options.h"
 #include "input/port_numbering.h"
 #include "qt/port_map.h"
 
@@ -51,6 +52,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("FILE"));
     parser.addOptions({helpOption, versionOption, portOption, listPortsOption, virtualSensorOption,
                        scriptOption});
+    const ScanOptions scanOptions;
+    parser.addOptions(scanOptions.options());
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -92,13 +95,21 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     if (parser.isSet(scriptOption)) {
         options.script = parser.value(scriptOption);
     }
+    const auto scan = scanOptions.read(parser);
+    if (!scan.error.isEmpty()) {
+        result.output = scan.error + QStringLiteral("\n");
+        result.exitCode = 2;
+        return result;
+    }
+    options.scan = scan.search;
     result.options = options;
     return result;
 }
 
 bool runsWithoutWindow(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        for (const char* option : {"--script", "--list-ports", "--help", "-h", "--version"}) {
+        for (const char* option :
+             {"--script", "--list-ports", "--scan", "--help", "-h", "--version"}) {
             const std::size_t length = std::strlen(option);
             if (std::strncmp(argv[i], option, length) == 0 &&
                 (argv[i][length] == '\0' || argv[i][length] == '=')) {

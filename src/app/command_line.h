@@ -1,5 +1,7 @@
 #pragma once
 
+#include "finder/finder_options.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -12,7 +14,8 @@ struct ToolOptions {
     std::vector<std::pair<int, QString>> ports; // --port COMn=DEVICE
     bool listPorts = false;
     bool virtualSensor = false;
-    std::optional<QString> script; // a file, or "-" for standard input
+    std::optional<QString> script;     // a file, or "-" for standard input
+    std::optional<FinderOptions> scan; // --scan; its ports come from --port or the port map
 };
 
 // What the command line asks for: the options, or a message and an exit code (0 after --help
