@@ -1,5 +1,6 @@
 #include "sensor/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,9 @@ constexpr ScaledRegister ScaledRegisters[] = {
     {"--range", Register::RangeCoefficient, 4, 0, UINT16_MAX},
     {"--offset", Register::MoistureOffset, 2, INT16_MIN, INT16_MAX},
 };
+
+// The rates the pty transport can tell apart.
+constexpr int LineBauds[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 struct WholeRegister {
     std::string_view option;
@@ -157,7 +161,7 @@ private:
             }
         }
         for (const std::string_view name :
-             {"--address", "--register", "--time-scale", "--slow-reply", "--byte-gap",
+             {"--address", "--baud", "--register", "--time-scale", "--slow-reply", "--byte-gap",
               "--exception", "--flood", "--link"}) {
             if (m_option == name) {
                 return true;
@@ -203,6 +207,14 @@ private:
                 m_result.slave.address = static_cast<std::uint8_t>(*number);
             } else {
                 refuse(value, "a whole number from 1 to 250");
+            }
+        } else if (m_option == "--baud") {
+            const auto number = parseWhole(value, 1, LineBauds[std::size(LineBauds) - 1]);
+            if (number && std::find(std::begin(LineBauds), std::end(LineBauds), *number) !=
+                              std::end(LineBauds)) {
+                m_result.slave.ownBaud = static_cast<int>(*number);
+            } else {
+                refuse(value, "a baud rate from 300 to 115200");
             }
         } else if (m_option == "--register") {
             readRegisterAssignment(value);
@@ -290,6 +302,8 @@ SIGHUP.
 
 Line:
   --address N          station address, 1 to 250 (default 1); 250 is always answered too
+  --baud N             hear and answer only while the line is set to N baud (300, 600, 1200,
+                       ... 115200); without it any rate does, as a pty has no real speed
   --paced              send replies byte by byte at the pace of the line's baud rate
   --link PATH          also make PATH a symbolic link to the device (removed on exit)
   --verbose            one line per chunk received and frame sent, on standard error

@@ -269,6 +269,7 @@ void PtySensor::collectTimedFrames(Clock::time_point now) {
     std::vector<Bytes> frames;
     {
         const std::lock_guard lock(m_mutex);
+        m_slave.setBaud(lineBaud());
         frames = m_slave.advance(now);
         std::move(m_injected.begin(), m_injected.end(), std::back_inserter(frames));
         m_injected.clear();

@@ -54,6 +54,7 @@ Slave::Slave(const SlaveSettings& settings, Clock::time_point start)
     , m_registers(settings.registers, settings.drift, start)
     , m_sensorSecond(std::max(settings.sensorSecond, std::chrono::milliseconds(1)))
     , m_faults(settings.faults)
+    , m_ownBaud(settings.ownBaud)
     , m_lastByte(start)
     , m_sleeping(settings.sleeping)
     // The first wake is due at once, so that the first advance() makes its upload.
@@ -65,6 +66,10 @@ Slave::Slave(const SlaveSettings& settings, Clock::time_point start)
 std::vector<Slave::Bytes> Slave::receive(std::span<const std::uint8_t> bytes,
                                          Clock::time_point now) {
     std::vector<Bytes> replies = advance(now);
+    if (!lineAtOwnBaud()) { // bytes at another rate are noise to it and break a frame begun
+        m_pending.clear();
+        return replies;
+    }
     if (bytes.empty() || !m_awake) { // asleep, the line is dead to it
         return replies;
     }
@@ -80,11 +85,13 @@ std::vector<Slave::Bytes> Slave::advance(Clock::time_point now) {
     }
     std::vector<Bytes> frames;
     const bool woke = m_sleeping && followSleepCycle(now);
-    if (woke && m_registers.stored(Register::Mode) == UploadMode && !m_faults.noReply) {
+    // An upload at a rate the line is not set to is lost.
+    const bool heard = !m_faults.noReply && lineAtOwnBaud();
+    if (woke && m_registers.stored(Register::Mode) == UploadMode && heard) {
         frames.push_back(uploadFrame(now));
     }
     if (m_nextUpload && now >= *m_nextUpload) {
-        if (!m_faults.noReply) {
+        if (heard) {
             frames.push_back(uploadFrame(now));
         }
         const auto interval = wakeDuration();
@@ -264,6 +271,10 @@ std::chrono::milliseconds Slave::wakeDuration() const {
     // A wake time of 0 would upload without pause or wake for no time at all; the sensor stays
     // awake at least one second.
     return std::max<std::uint16_t>(m_registers.stored(Register::WakeTime), 1) * m_sensorSecond;
+}
+
+bool Slave::lineAtOwnBaud() const {
+    return !m_ownBaud || *m_ownBaud == m_baud;
 }
 
 std::chrono::milliseconds Slave::sleepDuration() const {

@@ -23,6 +23,9 @@ namespace kv7000::sensor {
 // keeps it awake. Each wake and sleep time is taken when the slave wakes, so a new one applies
 // from the next cycle. Asleep it hears nothing and drops an unfinished frame; in mode 1 it uploads
 // once on each waking, the one at its start included, instead of every wake time.
+//
+// A slave with a baud rate of its own (SlaveSettings::ownBaud) hears nothing and sends nothing
+// while the line is set to another rate; the transport tells it the line's rate with setBaud().
 class Slave {
 public:
     using Clock = std::chrono::steady_clock;
@@ -42,6 +45,7 @@ public:
     // not sleep.
     bool isAwake() const { return m_awake; }
 
+    // The baud rate the line is set to.
     int baud() const { return m_baud; }
     void setBaud(int baud);
 
@@ -65,11 +69,13 @@ private:
     void wakeUp(Clock::time_point at);
     std::chrono::milliseconds wakeDuration() const;
     std::chrono::milliseconds sleepDuration() const;
+    bool lineAtOwnBaud() const;
 
     std::uint8_t m_address;
     RegisterBank m_registers;
     std::chrono::milliseconds m_sensorSecond;
     Faults m_faults;
+    std::optional<int> m_ownBaud;
     int m_baud = DefaultBaud;
     Bytes m_pending;
     Clock::time_point m_lastByte;

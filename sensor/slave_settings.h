@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace kv7000::sensor {
 
@@ -25,6 +26,10 @@ struct SlaveSettings {
     // Sleep and wake in turn as the sleep-time and wake-time registers say, deaf while asleep.
     // Off, the sensor never sleeps.
     bool sleeping = false;
+    // Its own baud rate: it hears and is heard only while the line is set to it; what goes at
+    // another rate is lost both ways, as on a real line. None: any rate, for a pty carries bytes
+    // at whatever speed its two sides are set to.
+    std::optional<int> ownBaud;
     Faults faults;
 
     friend bool operator==(const SlaveSettings&, const SlaveSettings&) = default;

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/scan_options.h"
 #include "input/port_numbering.h"
 #include "qt/port_map.h"
 
@@ -65,6 +66,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
                        "again until it confirms them."));
     parser.addOptions({helpOption, versionOption, portOption, listPortsOption, virtualSensorOption,
                        sleepingOption, scriptOption, logOption, verboseOption, wakeWaitOption});
+    const ScanOptions scanOptions;
+    parser.addOptions(scanOptions.options());
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -118,13 +121,21 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     }
     options.verbose = parser.isSet(verboseOption);
     options.wakeWait = parser.isSet(wakeWaitOption);
+    const auto scan = scanOptions.read(parser);
+    if (!scan.error.isEmpty()) {
+        result.output = scan.error + QStringLiteral("\n");
+        result.exitCode = 2;
+        return result;
+    }
+    options.scan = scan.search;
     result.options = options;
     return result;
 }
 
 bool runsWithoutWindow(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        for (const char* option : {"--script", "--list-ports", "--help", "-h", "--version"}) {
+        for (const char* option :
+             {"--script", "--list-ports", "--scan", "--help", "-h", "--version"}) {
             const std::size_t length = std::strlen(option);
             if (std::strncmp(argv[i], option, length) == 0 &&
                 (argv[i][length] == '\0' || argv[i][length] == '=')) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "finder/finder_options.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -17,6 +19,7 @@ struct ToolOptions {
     bool sleepingSensor = false;        // the virtual sensor sleeps like a real one
     bool verbose = false;               // the port's reasons for failures on standard error
     bool wakeWait = false;              // requests wait for a sleeping sensor to wake
+    std::optional<FinderOptions> scan;  // --scan; its ports come from --port or the port map
 };
 
 // What the command line asks for: the options, or a message and an exit code (0 after --help

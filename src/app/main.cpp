@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/scan_command.h"
 #include "form/tool.h"
 #include "handlers/wiring.h"
 #include "qt/exchange_log_file.h"
@@ -161,6 +162,9 @@ int main(int argc, char** argv) {
     }
     if (options.listPorts) {
         return listPorts(portMap);
+    }
+    if (options.scan) {
+        return runScan(*options.scan, portMap, options.ports, std::cout, std::cerr);
     }
 
     QtSerialPort port(portMap);

@@ -2,8 +2,8 @@
 
 #include <QString>
 #include <map>
-#include <set>
 #include <optional>
+#include <set>
 
 namespace kv7000 {
 

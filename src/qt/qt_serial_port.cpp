@@ -64,8 +64,9 @@ bool QtSerialPort::setPortOpen(bool open) {
         return false;
     }
     if (!device) {
-        m_lastError = QStringLiteral("no device for COM%1").arg(m_commPort);
-        qCInfo(serialLog).noquote() << "cannot open" << m_lastError;
+        m_lastError = "no device stands for this port";
+        qCInfo(serialLog).noquote()
+            << "cannot open COM" << m_commPort << ":" << m_lastError.c_str();
         return false;
     }
     // The line format goes in before opening: a pty refuses some changes on an open port.
@@ -76,8 +77,8 @@ bool QtSerialPort::setPortOpen(bool open) {
     m_port.setStopBits(settings->stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port.open(QIODevice::ReadWrite)) {
-        m_lastError = m_port.errorString();
-        qCInfo(serialLog).noquote() << "cannot open" << *device << ":" << m_lastError;
+        m_lastError = m_port.errorString().toStdString();
+        qCInfo(serialLog).noquote() << "cannot open" << *device << ":" << m_lastError.c_str();
         return false;
     }
     m_lastError.clear();
@@ -187,7 +188,7 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error) {
     if (error != QSerialPort::ResourceError) {
         return;
     }
-    m_lastError = m_port.errorString();
+    m_lastError = m_port.errorString().toStdString();
     // The device is gone (adapter pulled): close so no notifier fires on a dead descriptor, and
     // report it once so the next command finds the port closed. Closing waits for the event loop
     // because QSerialPort is still inside its own read when it reports the error.

@@ -41,11 +41,11 @@ public:
     bool Output(std::span<const std::uint8_t> bytes) override;
     void setOnComm(CommEventHandler handler) override { m_onComm = std::move(handler); }
     void setLineObserver(LineObserver* observer) override { m_observer = observer; }
+    // The system's reason of the last failed opening or port error; empty when there was none.
+    std::string lastError() const override { return m_lastError; }
 
     int RThreshold() const { return m_rThreshold; }
     const PortMap& portMap() const { return m_portMap; }
-    // The system's reason of the last failed opening or port error; empty when there was none.
-    QString lastError() const { return m_lastError; }
 
 private:
     void onReadyRead();
@@ -66,7 +66,7 @@ private:
     bool m_receiveEventPosted = false;
     CommEventHandler m_onComm;
     LineObserver* m_observer = nullptr;
-    QString m_lastError;
+    std::string m_lastError;
 };
 
 } // namespace kv7000

@@ -194,8 +194,8 @@ void ToolWindow::refreshStatus() {
                                           .arg(m_tool.state.CommRate));
     } else {
         QString text = tr("COM%1 → %2 · 未打开").arg(number).arg(device);
-        if (!m_port.lastError().isEmpty()) {
-            text += QStringLiteral(" (%1)").arg(m_port.lastError());
+        if (!m_port.lastError().empty()) {
+            text += QStringLiteral(" (%1)").arg(QString::fromStdString(m_port.lastError()));
         }
         m_shell.portStatus()->setText(text);
     }

@@ -24,6 +24,7 @@ const AcceptedCase Accepted[] = {
     {"nothing", {}, [](CommandLine&) {}},
     {"address", {"--address", "17"}, [](CommandLine& c) { c.slave.address = 17; }},
     {"address_with_equals", {"--address=250"}, [](CommandLine& c) { c.slave.address = 250; }},
+    {"own_baud", {"--baud", "2400"}, [](CommandLine& c) { c.slave.ownBaud = 2400; }},
     {"scaled_registers",
      {"--moisture", "12.34", "--voltage", "3.30", "--range", "1.5", "--offset", "5"},
      [](CommandLine& c) {
@@ -123,6 +124,8 @@ const RefusedCase Refused[] = {
      {"--address=251"},
      "--address: expected a whole number from 1 to 250, got '251'"},
     {"address_not_a_number", {"--address", "1x"}, "got '1x'"},
+    {"baud_no_line_has", {"--baud", "14400"}, "--baud: expected a baud rate from 300 to 115200"},
+    {"baud_0", {"--baud=0"}, "--baud: expected a baud rate"},
     {"moisture_too_high", {"--moisture", "327.68"}, "--moisture: expected a number"},
     {"voltage_negative", {"--voltage", "-1"}, "--voltage: expected a number"},
     {"two_points", {"--range", "1.2.3"}, "got '1.2.3'"},

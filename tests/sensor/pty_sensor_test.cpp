@@ -124,6 +124,23 @@ TEST_F(PtySensorTest, UploadsFramesByItselfInMode1) {
     }
 }
 
+// A pty carries bytes at any speed; a sensor with a rate of its own reads the rate the tool set
+// on its side and stays silent at another.
+TEST_F(PtySensorTest, WithARateOfItsOwnAnswersOnlyAtIt) {
+    PtySensorSettings settings;
+    settings.slave.ownBaud = 19200;
+    start(settings);
+    const Bytes probe = withCrc("FA 03 00 00 00 01");
+    {
+        const auto line = openLine(B9600);
+        ASSERT_TRUE(line->write(probe));
+        EXPECT_EQ(toHex(line->drain(300ms)), "");
+    }
+    const auto line = openLine(B19200);
+    ASSERT_TRUE(line->write(probe));
+    EXPECT_EQ(toHex(line->read(7, ReplyTimeout)), toHex(withCrc("01 03 02 03 E8")));
+}
+
 // Each case times how a reply of 21 bytes (8 registers) comes out.
 struct PacingCase {
     std::string name;

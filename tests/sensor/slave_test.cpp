@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -285,6 +286,48 @@ protected:
     static inline const std::string UploadBody =
         "01 03 0E 03 E8 13 88 27 10 01 F4 00 0A 00 0A 00 01";
 };
+
+struct OwnBaudCase {
+    std::string name;
+    std::optional<int> ownBaud;
+    int lineBaud;
+    bool heard;
+};
+
+const OwnBaudCase OwnBauds[] = {
+    {"without_its_own_any_rate", std::nullopt, 2400, true},
+    {"its_own_rate", 19200, 19200, true},
+    {"another_rate", 19200, 9600, false},
+};
+
+class SlaveOwnBaud : public SlaveUpload, public ::testing::WithParamInterface<OwnBaudCase> {};
+
+TEST_P(SlaveOwnBaud, HearsAndIsHeardOnlyAtItsRate) {
+    SlaveSettings settings = uploading();
+    settings.ownBaud = GetParam().ownBaud;
+    Slave slave(settings, Start);
+    slave.setBaud(GetParam().lineBaud);
+    const std::size_t frames = GetParam().heard ? 1 : 0;
+    EXPECT_EQ(slave.receive(withCrc("FA 03 00 00 00 01"), Start).size(), frames);
+    EXPECT_EQ(slave.advance(Start + 1s).size(), frames); // the upload
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SlaveOwnBaud, ::testing::ValuesIn(OwnBauds),
+                         [](const auto& row) { return row.param.name; });
+
+TEST(SlaveOwnBaudChange, BytesAtAnotherRateBreakAFrameBegun) {
+    SlaveSettings settings = steadySettings();
+    settings.ownBaud = 9600;
+    Slave slave(settings, Start);
+    const Bytes read = withCrc("01 03 00 00 00 01");
+    slave.setBaud(9600);
+    EXPECT_TRUE(slave.receive(std::span(read).first(4), Start).empty());
+    slave.setBaud(19200);
+    EXPECT_TRUE(slave.receive(std::span(read).subspan(4), Start + 1ms).empty());
+    slave.setBaud(9600);
+    EXPECT_TRUE(slave.receive(std::span(read).subspan(4), Start + 2ms).empty());
+    EXPECT_EQ(slave.receive(read, Start + 3ms).size(), 1U);
+}
 
 TEST_F(SlaveUpload, SendsRegisters0To6EveryScaledWakeTime) {
     Slave slave(uploading(), Start);

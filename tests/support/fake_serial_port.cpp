@@ -41,6 +41,8 @@ bool FakeSerialPort::setPortOpen(bool open) {
             if (m_observer != nullptr) {
                 m_observer->lineOpened(parseLineSettings(m_settings)->baudRate);
             }
+        } else if (!m_open) {
+            m_lastError = refusalReason;
         }
     } else {
         m_open = false;

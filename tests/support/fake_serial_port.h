@@ -27,6 +27,7 @@ public:
     bool Output(std::span<const std::uint8_t> bytes) override;
     void setOnComm(CommEventHandler handler) override { m_onComm = std::move(handler); }
     void setLineObserver(LineObserver* observer) override { m_observer = observer; }
+    std::string lastError() const override { return m_lastError; }
 
     // Bytes arriving on the line; raises a receive event when the open port's threshold is met.
     void deliver(const std::vector<std::uint8_t>& bytes);
@@ -38,8 +39,9 @@ public:
     // The time the line observer is told for each write and arriving chunk.
     LineTime now{};
 
-    // Ports that fail to open, by number.
+    // Ports that fail to open, by number, and the reason lastError() then gives.
     std::set<int> unavailablePorts;
+    std::string refusalReason = "No such file or directory";
     // Every operation in order, e.g. "CommPort=1", "PortOpen=true", "PortOpen=true failed".
     std::vector<std::string> operations;
     // Every array handed to Output while open.
@@ -59,6 +61,7 @@ private:
     std::vector<std::uint8_t> m_receiveBuffer;
     CommEventHandler m_onComm;
     LineObserver* m_observer = nullptr;
+    std::string m_lastError;
 };
 
 } // namespace kv7000::testing

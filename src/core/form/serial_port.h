@@ -56,6 +56,9 @@ public:
     // Told every write, every arriving chunk and every opening, whatever the handlers later take
     // or empty; none when null.
     virtual void setLineObserver(LineObserver* observer) = 0;
+    // The system's reason why the last opening failed, for a person to read; empty when the port
+    // cannot tell.
+    virtual std::string lastError() const { return {}; }
 };
 
 } // namespace kv7000
