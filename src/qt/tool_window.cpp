@@ -1,9 +1,11 @@
 #include "qt/tool_window.h"
 
+#include "finder/use_found_sensor.h"
 #include "handlers/wiring.h"
 #include "input/line_settings.h"
 #include "monitor/exchange_csv.h"
 #include "monitor/exchange_text.h"
+#include "qt/finder_dialog.h"
 #include "qt/qt_serial_port.h"
 
 #include <QAction>
@@ -85,6 +87,9 @@ void ToolWindow::buildMenus() {
         m_traffic.activateWindow();
     });
 
+    QAction* find = m_shell.toolsMenu()->addAction(tr("查找传感器..."));
+    find->setObjectName(QStringLiteral("findSensor"));
+    QObject::connect(find, &QAction::triggered, &m_shell, [this] { findSensor(); });
     m_wakeWaitAction = m_shell.toolsMenu()->addAction(tr("等待休眠传感器唤醒"));
     m_wakeWaitAction->setObjectName(QStringLiteral("wakeWait"));
     m_wakeWaitAction->setCheckable(true);
@@ -129,6 +134,30 @@ void ToolWindow::showAbout() {
         tr("<b>%1</b> %2<br>KV7000 传感器服务工具 (Modbus RTU)<br>"
            "许可证: GPL-3.0-or-later<br><br><b>端口</b><br>%3")
             .arg(QApplication::applicationName(), QApplication::applicationVersion(), ports));
+}
+
+void ToolWindow::findSensor() {
+    std::optional<FoundSensor> chosen;
+    // As a handler: the timer's ticks are dropped while the dialog is open, and the search has the
+    // line to itself; the tool's port is closed meanwhile and reopened as it was.
+    m_tool.gate.run([this, &chosen] {
+        const bool wasOpen = m_port.PortOpen();
+        m_port.setPortOpen(false);
+        FinderDialog dialog(m_port.portMap(), m_port.CommPort(), &m_shell);
+        m_finderDialog = &dialog;
+        dialog.exec();
+        m_finderDialog = nullptr;
+        chosen = dialog.chosen();
+        if (!chosen && wasOpen) {
+            m_port.setPortOpen(true);
+        }
+    });
+    if (chosen) {
+        // The same handlers as the operator's choice: the baud list, the port list, the station.
+        useFoundSensor(m_tool, *chosen);
+    }
+    m_binder.refresh();
+    refreshStatus();
 }
 
 void ToolWindow::setWakeWait(bool on) {

@@ -17,6 +17,7 @@
 
 namespace kv7000 {
 
+class FinderDialog;
 class QtSerialPort;
 
 // The tool with its window: the form and the window around it (menu bar, status bar, traffic
@@ -45,6 +46,10 @@ public:
     void refreshStatus();
     WakeQueue& wakeQueue() { return m_wake; }
     void setWakeWait(bool on);
+    // 工具 → 查找传感器: searches, then chooses the sensor the operator picks.
+    void findSensor();
+    // The finder's dialog while it is open, for tests.
+    FinderDialog* finderDialog() const { return m_finderDialog; }
 
 private:
     void buildMenus();
@@ -66,6 +71,7 @@ private:
     WakeTimer m_wakeTimer;
     QTimer m_waitingClock; // ticks the waiting time in the status bar
     QAction* m_wakeWaitAction = nullptr;
+    FinderDialog* m_finderDialog = nullptr;
     // Ended requests of the queue since it last started to fill, by outcome, for the status bar.
     std::map<WakeOutcome, int> m_endedSinceFilled;
 };
