@@ -7,6 +7,10 @@
 namespace kv7000 {
 namespace {
 
+// Bytes the port keeps while no handler takes them (a message box is open): beyond this it stops
+// reading until they are taken, so a sensor that keeps sending cannot make the tool grow.
+constexpr qint64 ReceiveBufferBytes = qint64{16} * 1024;
+
 QSerialPort::Parity qtParity(Parity parity) {
     switch (parity) {
     case Parity::Even:
@@ -28,6 +32,7 @@ QSerialPort::Parity qtParity(Parity parity) {
 QtSerialPort::QtSerialPort(PortMap portMap, QObject* parent)
     : QObject(parent)
     , m_portMap(std::move(portMap)) {
+    m_port.setReadBufferSize(ReceiveBufferBytes);
     connect(&m_port, &QSerialPort::readyRead, this, &QtSerialPort::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
 }

@@ -44,11 +44,17 @@ TEST_F(Flood, AMegabyteOfNoiseIsCountedEventByEventWhileTheEventLoopRunsOn) {
     int events = 0;
     std::size_t taken = 0;
     port->setOnComm([&](int commEvent) {
-        tool->gate.portEvent([&, commEvent] {
-            MSComm1_OnComm(*tool, commEvent);
-            ++events;
-            taken += tool->window.txtState.text.size() / DumpCharsPerByte;
-        });
+        tool->gate.portEvent(
+            commEvent,
+            [&, commEvent] {
+                MSComm1_OnComm(*tool, commEvent);
+                ++events;
+                taken += tool->window.txtState.text.size() / DumpCharsPerByte;
+            },
+            [&] {
+                countPortEvent(*tool);
+                ++events;
+            });
     });
     // An unrelated timer: how many events had come at each of its ticks.
     std::vector<int> eventsAtTicks;

@@ -513,5 +513,29 @@ TEST_F(Reading, APortEventDuringAMessageBoxIsHandledAfterTheRead) {
     EXPECT_EQ(tool.window.txtState.text, " 01");
 }
 
+TEST_F(Reading, AHundredThousandEventsBehindAnOpenBoxWaitAsOneAndAreAllCounted) {
+    constexpr int Events = 100000;
+    tool.window.txtDataLength.text = "0";
+    std::size_t heldWhole = 0;
+    std::size_t heldCounts = 0;
+    messages.whileShown = [&](const Message&) {
+        for (int i = 0; i < Events; ++i) {
+            port.deliver(bytesOf("01"));
+        }
+        heldWhole = tool.gate.deferredWhole();
+        heldCounts = tool.gate.deferredCounts();
+    };
+
+    tick();
+
+    EXPECT_EQ(heldWhole, 1U);
+    EXPECT_EQ(heldCounts, std::size_t{Events - 1});
+    EXPECT_EQ(tool.state.RecvCount, Events);
+    EXPECT_EQ(tool.window.lblErrCounter.caption, std::to_string(Events));
+    // The one receive event that ran took every byte at once.
+    EXPECT_EQ(tool.window.txtState.text.size(), std::size_t{3 * Events});
+    EXPECT_TRUE(port.receiveBuffer().empty());
+}
+
 } // namespace
 } // namespace kv7000

@@ -70,12 +70,17 @@ void showAddress(Tool& tool, const std::vector<std::uint8_t>& take, std::size_t 
 
 } // namespace
 
-void MSComm1_OnComm(Tool& tool, int commEvent) {
+void countPortEvent(Tool& tool) {
     auto& state = tool.state;
     if (state.RecvCount < std::numeric_limits<std::int32_t>::max()) {
         ++state.RecvCount;
     }
     tool.window.lblErrCounter.caption = std::to_string(state.RecvCount);
+}
+
+void MSComm1_OnComm(Tool& tool, int commEvent) {
+    auto& state = tool.state;
+    countPortEvent(tool);
     if (commEvent != comm_event::Receive) {
         return;
     }
