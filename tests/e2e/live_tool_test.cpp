@@ -99,10 +99,7 @@ TEST_F(LiveTool, AddressReadAndChange) {
     EXPECT_EQ(tool->window.txtSetID[0].text, "42");
     EXPECT_EQ(tool->window.txtStationID.text, "42");
 
-    // The next read goes to the new address. Two replies have been counted and no poll yet, so
-    // the counter guard holds back the first click.
-    click("comDoOnce");
-    EXPECT_EQ(tool->window.txtCommand.text, "07 06 0B 00 00 2A 0A 57 ");
+    // The next read goes to the new address, though two replies have been counted and no poll.
     click("comDoOnce");
     EXPECT_EQ(tool->window.txtCommand.text.substr(0, 3), "2A ");
     ASSERT_TRUE(waitFor([&] { return tool->state.RecvCount == 3; }));

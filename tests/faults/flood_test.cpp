@@ -93,8 +93,8 @@ TEST_F(Flood, AMegabyteOfNoiseIsCountedEventByEventWhileTheEventLoopRunsOn) {
     EXPECT_LT(grownKb, 3 * 1024);
 #endif
 
-    // The line is quiet again: once the listen mode has reset the counters (the events counted
-    // exceed the polls, which holds the reads back), the next read gets its reply.
+    // The line is quiet again: once the listen mode has reset the counters, the next read gets its
+    // reply.
     sensor->setFaults({});
     click("Command2");
     click("comDoOnce");

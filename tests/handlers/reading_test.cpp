@@ -208,41 +208,61 @@ TEST(ReadingOnAVanishedPort, AFailedWriteIsPassedOverAndTheRequestStillShown) {
 
 // --- Counters -----------------------------------------------------------------------------
 
-TEST_F(Reading, CounterGuardEndsTheReadSilentlyAfterCountingThePoll) {
-    setCounters("3", "5");
-    tool.window.txtState.text = " 01";
-    comDoOnce_Click(tool);
-    EXPECT_EQ(tool.window.lblCounter.caption, "4");
-    EXPECT_EQ(tool.window.txtState.text, "");
-    EXPECT_TRUE(port.operations.empty());
+// The counters only count: whatever they show, a read goes out and adds one poll.
+struct CounterCase {
+    const char* name;
+    const char* polls;
+    const char* receptions;
+    bool byTick;
+    const char* pollsAfter;
+};
+
+class CountersNeverHoldARead : public Reading, public ::testing::WithParamInterface<CounterCase> {};
+
+TEST_P(CountersNeverHoldARead, TheReadGoesOutAndOnlyThePollIsCounted) {
+    const CounterCase& c = GetParam();
+    setCounters(c.polls, c.receptions);
+    if (c.byTick) {
+        tick();
+    } else {
+        comDoOnce_Click(tool);
+    }
+    EXPECT_EQ(port.written.size(), 1u);
+    EXPECT_EQ(tool.window.lblCounter.caption, c.pollsAfter);
+    EXPECT_EQ(tool.window.lblErrCounter.caption, c.receptions);
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(Reading, CounterGuardLetsEqualCountsThrough) {
-    setCounters("3", "4");
-    comDoOnce_Click(tool);
-    EXPECT_EQ(tool.window.lblCounter.caption, "4");
-    EXPECT_EQ(port.written.size(), 1u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Counters, CountersNeverHoldARead,
+    ::testing::Values(
+        // After 65536 polls the tick starts the poll counter again from 0.
+        CounterCase{"PollCounterWrapsBelowTheReceiveCount", "65536", "65000", true, "1"},
+        CounterCase{"MoreReceptionsThanPolls", "3", "5", false, "4"},
+        CounterCase{"EqualCounts", "3", "4", false, "4"},
+        CounterCase{"CaptionsThatAreNoNumbersCountAsZero", "lost", "?", false, "1"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(Reading, ACounterCaptionThatIsNoNumberCountsAsZero) {
-    setCounters("lost", "?");
+TEST_F(Reading, AfterTwoAddressReadsTheNextReadGoesOut) {
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(click(tool, "cmdReadAdd"));
+        port.deliver(bytesOf("01 03 02 00 01 79 84"));
+    }
+    ASSERT_EQ(tool.window.lblErrCounter.caption, "2");
     comDoOnce_Click(tool);
+    ASSERT_EQ(port.written.size(), 3u);
+    EXPECT_EQ(port.written[2], bytesOf("01 03 00 00 00 07 04 08"));
     EXPECT_EQ(tool.window.lblCounter.caption, "1");
-    EXPECT_EQ(port.written.size(), 1u);
 }
 
-TEST_F(Reading, AfterListeningTheGuardHoldsReadsUntilThePollsCatchUp) {
+TEST_F(Reading, AfterListeningTheNextReadGoesOut) {
     Command2_Click(tool);
     port.deliver(bytesOf("01 03 02 00 0A 38 43"));
     port.deliver(bytesOf("01 03 02 00 0B F9 83"));
     ASSERT_EQ(tool.window.lblErrCounter.caption, "2");
-
     comDoOnce_Click(tool);
-    EXPECT_TRUE(port.written.empty());
-    comDoOnce_Click(tool);
-    EXPECT_EQ(tool.window.lblCounter.caption, "2");
     EXPECT_EQ(port.written.size(), 1u);
+    EXPECT_EQ(tool.window.lblCounter.caption, "1");
 }
 
 // --- Cyclic reading -----------------------------------------------------------------------
@@ -318,21 +338,16 @@ TEST_F(Reading, ATickStillShowsTheOtherFieldMessages) {
 
 TEST_F(Reading, PollCounterWrapsAboveSixtyFiveThousandFiveHundredThirtyFive) {
     cmdOneM_Click(tool);
-    setCounters("65535", "3");
+    setCounters("65535", "65000");
     tick();
     EXPECT_EQ(tool.window.lblCounter.caption, "65536");
-    EXPECT_EQ(port.written.size(), 1u);
-
-    // The wrap leaves the receive counter, so reads wait until the polls pass it again.
     tick();
     EXPECT_EQ(tool.window.lblCounter.caption, "1");
-    EXPECT_EQ(tool.window.lblErrCounter.caption, "3");
     tick();
     EXPECT_EQ(tool.window.lblCounter.caption, "2");
-    EXPECT_EQ(port.written.size(), 1u);
-    tick();
-    EXPECT_EQ(tool.window.lblCounter.caption, "3");
-    EXPECT_EQ(port.written.size(), 2u);
+    // The wrap leaves the receive counter, and every tick reads.
+    EXPECT_EQ(tool.window.lblErrCounter.caption, "65000");
+    EXPECT_EQ(port.written.size(), 3u);
 }
 
 TEST_F(Reading, ATickWithThePortClosedWarnsOnceThenHoldsUntilCyclicReadingStartsAgain) {

@@ -93,9 +93,6 @@ void singleRead(Tool& tool) {
     window.txtState.text.clear();
     const std::int64_t polls = counterValue(window.lblCounter) + 1;
     window.lblCounter.caption = std::to_string(polls);
-    if (counterValue(window.lblErrCounter) > polls) {
-        return;
-    }
 
     // From here a step that fails is passed over and the read goes on.
     if (!port.PortOpen()) {
