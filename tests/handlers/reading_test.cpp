@@ -329,11 +329,59 @@ TEST_F(Reading, ATickReplacesACountThatIsNoNumberByOne) {
     EXPECT_EQ(port.written[0], bytesOf("01 03 00 00 00 01 84 0A"));
 }
 
-TEST_F(Reading, ATickStillShowsTheOtherFieldMessages) {
-    tool.window.txtFunID.text = "";
+// A tick whose read an input check refuses stops the cyclic reading before its message, so that
+// the box does not come back after each OK and the stop button stays within reach.
+struct RefusedTickCase {
+    const char* name;
+    const char* field;
+    const char* text;
+    const char* message;
+};
+
+class RefusedTick : public Reading, public ::testing::WithParamInterface<RefusedTickCase> {};
+
+TEST_P(RefusedTick, StopsTheCyclicReadingBeforeItsMessage) {
+    const RefusedTickCase& c = GetParam();
+    tool.window.txtTimerSet.text = "50";
+    cmdOneM_Click(tool);
     tick();
-    EXPECT_EQ(messages.shown, messagesOf("你输入的功能码格式有误!"));
-    EXPECT_TRUE(port.written.empty());
+    ASSERT_EQ(port.written.size(), 1u);
+    findTextField(tool.window, c.field)->text = c.text;
+    std::vector<bool> pollingWhileShown;
+    messages.whileShown = [&](const Message&) {
+        pollingWhileShown.push_back(tool.window.Timer2.enabled);
+    };
+
+    // The timer ticks only while it is enabled, as the window's timer does.
+    for (int i = 0; i < 20; ++i) {
+        if (tool.window.Timer2.enabled) {
+            tick();
+        }
+    }
+
+    EXPECT_EQ(messages.shown, messagesOf(c.message));
+    EXPECT_EQ(pollingWhileShown, std::vector<bool>{false});
+    EXPECT_EQ(tool.window.Timer2.interval, 50);
+    EXPECT_EQ(port.written.size(), 1u);
+    EXPECT_EQ(tool.window.lblCounter.caption, "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, RefusedTick,
+    ::testing::Values(
+        // The count was cleared, a tick put "1" into it, and the operator typed 5 after it.
+        RefusedTickCase{"CountFifteen", "txtDataLength", "15", CountRangeMessage},
+        RefusedTickCase{"StationNotANumber", "txtStationID", "x", "你输入的设备地址格式有误!"},
+        RefusedTickCase{"EmptyFunction", "txtFunID", "", "你输入的功能码格式有误!"},
+        RefusedTickCase{"StartNotANumber", "txtStartID", "z", "你输入的起始地址格式有误!"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(Reading, AClickRefusedWhilePollingLeavesThePollingOn) {
+    cmdOneM_Click(tool);
+    tool.window.txtDataLength.text = "9";
+    comDoOnce_Click(tool);
+    EXPECT_EQ(messages.shown, messagesOf(CountRangeMessage));
+    EXPECT_TRUE(tool.window.Timer2.enabled);
 }
 
 TEST_F(Reading, PollCounterWrapsAboveSixtyFiveThousandFiveHundredThirtyFive) {

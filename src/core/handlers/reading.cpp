@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kv7000 {
 namespace {
@@ -74,20 +75,33 @@ std::optional<std::string> fieldFormatMessage(const WindowModel& window) {
     return std::nullopt;
 }
 
+// Who started a single read.
+enum class ReadStart { Click, Tick };
+
+// Ends a read that an input check refused with its message. A tick's refusal first stops the
+// cyclic reading, as the stop button does: else the box would come back right after each OK at
+// every tick and the operator could never reach the stop button.
+void refuse(Tool& tool, ReadStart start, std::string message) {
+    if (start == ReadStart::Tick) {
+        cmdStopOnce_Click(tool);
+    }
+    tool.MsgBox(std::move(message));
+}
+
 // The single read, the same routine for the operator's click and the timer's tick.
-void singleRead(Tool& tool) {
+void singleRead(Tool& tool, ReadStart start) {
     auto& window = tool.window;
     auto& state = tool.state;
     auto& port = tool.MSComm1;
 
     state.CmdText.clear();
-    if (const auto message = fieldFormatMessage(window)) {
-        tool.MsgBox(*message);
+    if (auto message = fieldFormatMessage(window)) {
+        refuse(tool, start, std::move(*message));
         return;
     }
     const double count = numbers::roundDown(fieldValue(window.txtDataLength));
     if (count < FewestRegisters || count > MostRegisters) {
-        tool.MsgBox("你输入的数据长度格式有误,正确的值应该为1-8!");
+        refuse(tool, start, "你输入的数据长度格式有误,正确的值应该为1-8!");
         return;
     }
     window.txtState.text.clear();
@@ -125,7 +139,7 @@ void singleRead(Tool& tool) {
 } // namespace
 
 void comDoOnce_Click(Tool& tool) {
-    singleRead(tool);
+    singleRead(tool, ReadStart::Click);
 }
 
 void cmdOneM_Click(Tool& tool) {
@@ -155,7 +169,7 @@ void Timer2_Timer(Tool& tool) {
         window.lblCounter.caption = "0";
     }
     if (tool.state.CommReady) {
-        singleRead(tool);
+        singleRead(tool, ReadStart::Tick);
     }
 }
 
