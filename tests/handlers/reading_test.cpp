@@ -87,14 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "01 02 00 00 00 07 39 C8", 19, "01 02 00 00 00 07 39 C8 "},
                       ReadCase{"StationRoundsDown", "2.9", "3", "0", "7", "02 03 00 00 00 07 04 3B",
                                19, "02 03 00 00 00 07 04 3B "},
-                      ReadCase{"StationTooLargeSentAsZero", "256", "3", "0", "7",
-                               "00 03 00 00 00 07 05 D9", 19, "00 03 00 00 00 07 05 D9 "},
                       ReadCase{"StartBelowZeroSentAsZero", "1", "3", "-1", "7",
                                "01 03 00 00 00 07 04 08", 19, "01 03 00 00 00 07 04 08 "},
-                      ReadCase{"FunctionRoundingPastAByteSentAsZero", "1", "255.5", "0", "7",
-                               "01 00 00 00 00 07 40 08", 19, "01 00 00 00 00 07 40 08 "},
-                      ReadCase{"LargestValuesThatFit", "255.9", "254.5", "10", "1",
-                               "FF FE 00 0A 00 01 DC 02", 7, "FF FE 00 A 00 01 DC 02 "},
+                      ReadCase{"LargestStationAndFunction", "250.9", "127.4", "10", "1",
+                               "FA 7F 00 0A 00 01 E0 49", 7, "FA 7F 00 A 00 01 E0 49 "},
                       ReadCase{"BlanksAndExponentAreNumbers", " 1 ", "3e0", "255", "7",
                                "01 03 00 FF 00 07 34 38", 19, "01 03 00 FF 00 07 34 38 "}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -160,6 +156,25 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"CountNegative", "1", "3", "0", "-1", CountRangeMessage},
         CheckCase{"CountFarAbove", "1", "3", "0", "1e9", CountRangeMessage},
         CheckCase{"FormatsBeforeCountRange", "1", "3", "x", "9", "你输入的起始地址格式有误!"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A station outside 1 to 250 or a function code outside 1 to 127 has no place in the request:
+// refused with the field's own message rather than sent as 0x00, the broadcast or no function.
+INSTANTIATE_TEST_SUITE_P(
+    StationAndFunctionRange, SingleReadCheck,
+    ::testing::Values(
+        CheckCase{"Station256", "256", "3", "0", "7", "你输入的设备地址格式有误!"},
+        CheckCase{"Station251", "251", "3", "0", "7", "你输入的设备地址格式有误!"},
+        CheckCase{"StationMinusOne", "-1", "3", "0", "7", "你输入的设备地址格式有误!"},
+        CheckCase{"StationHuge", "1e308", "3", "0", "7", "你输入的设备地址格式有误!"},
+        CheckCase{"StationHalf", "0.5", "3", "0", "7", "你输入的设备地址格式有误!"},
+        CheckCase{"StationZero", "0", "3", "0", "7", "你输入的设备地址格式有误!"},
+        CheckCase{"Function256", "1", "256", "0", "7", "你输入的功能码格式有误!"},
+        CheckCase{"FunctionRoundsTo128", "1", "127.5", "0", "7", "你输入的功能码格式有误!"},
+        CheckCase{"FunctionZero", "1", "0", "0", "7", "你输入的功能码格式有误!"},
+        CheckCase{"FunctionHalfRoundsToZero", "1", "0.5", "0", "7", "你输入的功能码格式有误!"},
+        CheckCase{"StationRangeBeforeFunctionFormat", "300", "x", "0", "7",
+                  "你输入的设备地址格式有误!"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Reading, PortClosedShowsItsMessageTurnsRedAndHoldsPolling) {

@@ -15,6 +15,12 @@ namespace {
 
 constexpr int FewestRegisters = 1;
 constexpr int MostRegisters = 8;
+// Station 0 is the broadcast, which no sensor answers; 250 is the service address.
+constexpr double LowestStation = 1;
+constexpr double HighestStation = 250;
+// Function codes with the exception flag clear.
+constexpr double LowestFunction = 1;
+constexpr double HighestFunction = 127;
 // Station, function code and byte count, then the CRC after the register bytes.
 constexpr int ReplyFraming = 5;
 // The shortest frame a sensor uploads by itself: one register.
@@ -53,17 +59,26 @@ double fieldValue(const TextField& field) {
     return numbers::parse(field.text).value_or(0.0);
 }
 
-// The byte a rounded field value fills; a value that does not fit leaves the byte at 0x00.
+// The byte a rounded field value fills; a value that does not fit leaves the byte at 0x00 (only
+// the start address can be such a value once the fields are checked).
 std::uint8_t byteOrZero(double roundedValue) {
     return numbers::toByte(roundedValue).value_or(0x00);
 }
 
-// The first Modbus field whose text is not a number, as its message.
+// Whether the text is a number whose rounded value lies in lowest to highest.
+bool isNumberIn(const std::string& text, double (*round)(double), double lowest, double highest) {
+    const auto value = numbers::parse(text);
+    return value && round(*value) >= lowest && round(*value) <= highest;
+}
+
+// The first Modbus field that cannot be sent, as its message: a text that is not a number, or a
+// station or function code that does not fit its byte of the request.
 std::optional<std::string> fieldFormatMessage(const WindowModel& window) {
-    if (!numbers::IsNumber(window.txtStationID.text)) {
+    if (!isNumberIn(window.txtStationID.text, numbers::roundDown, LowestStation, HighestStation)) {
         return "你输入的设备地址格式有误!";
     }
-    if (!numbers::IsNumber(window.txtFunID.text)) {
+    if (!isNumberIn(window.txtFunID.text, numbers::roundHalfEven, LowestFunction,
+                    HighestFunction)) {
         return "你输入的功能码格式有误!";
     }
     if (!numbers::IsNumber(window.txtDataLength.text)) {
