@@ -413,7 +413,7 @@ TEST_F(Reading, PollCounterWrapsAboveSixtyFiveThousandFiveHundredThirtyFive) {
     EXPECT_EQ(port.written.size(), 3u);
 }
 
-TEST_F(Reading, ATickWithThePortClosedWarnsOnceThenHoldsUntilCyclicReadingStartsAgain) {
+TEST_F(Reading, ATickWithThePortClosedWarnsOnceThenHoldsUntilThePortIsOpenedAgain) {
     cmdOneM_Click(tool);
     tick();
     ASSERT_EQ(port.written.size(), 1u);
@@ -430,17 +430,45 @@ TEST_F(Reading, ATickWithThePortClosedWarnsOnceThenHoldsUntilCyclicReadingStarts
     EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(tool.window.lblCounter.caption, heldCount);
 
-    // The open button does not resume the reads.
     cmdCom_Click(tool);
-    ASSERT_TRUE(port.PortOpen());
-    tick();
-    EXPECT_EQ(port.written.size(), 1u);
-
-    cmdOneM_Click(tool);
     tick();
     EXPECT_EQ(port.written.size(), 2u);
     EXPECT_EQ(messages.shown.size(), 1u);
 }
+
+// Opening the port with the open button resumes the cyclic reading that the closed port held.
+struct ReopenCase {
+    const char* name;
+    bool portAvailable;
+    bool resumes;
+};
+
+class ReopenWhileHeld : public Reading, public ::testing::WithParamInterface<ReopenCase> {};
+
+TEST_P(ReopenWhileHeld, ResumesWhenTheOpeningSucceeds) {
+    const ReopenCase& c = GetParam();
+    cmdOneM_Click(tool);
+    tick();
+    // The device vanishes: the port closes and the next tick holds the polling.
+    port.setPortOpen(false);
+    tick();
+    ASSERT_FALSE(tool.state.CommReady);
+    if (!c.portAvailable) {
+        port.unavailablePorts = {1};
+    }
+
+    cmdCom_Click(tool);
+    tick();
+
+    EXPECT_EQ(tool.state.CommReady, c.resumes);
+    EXPECT_EQ(port.written.size(), c.resumes ? 2u : 1u);
+    EXPECT_TRUE(tool.window.Timer2.enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Opening, ReopenWhileHeld,
+                         ::testing::Values(ReopenCase{"DeviceBack", true, true},
+                                           ReopenCase{"DeviceStillGone", false, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Reading, ChoosingAPortResumesHeldPolling) {
     cmdOneM_Click(tool);

@@ -69,6 +69,8 @@ void cmdCom_Click(Tool& tool) {
         ok = port.setPortOpen(false);
     }
     if (ok && port.setPortOpen(true)) {
+        // Cyclic reading that a closed port held goes on with the port open again.
+        tool.state.CommReady = true;
         return;
     }
     indicator.raise(IndicatorImage::imgNotConnected);
