@@ -518,7 +518,7 @@ TEST_F(Reading, AReplyAfterStopIsStillShown) {
     tool.window.txtDataLength.text = "1";
     comDoOnce_Click(tool);
     cmdStopOnce_Click(tool);
-    port.deliver(bytesOf("01 03 02 04 D2 BB 99"));
+    port.deliver(bytesOf("01 03 02 04 D2 3A D9"));
     EXPECT_EQ(tool.window.txtValue[0].text, "12.34");
 }
 
@@ -560,7 +560,7 @@ TEST_F(Reading, AnUploadedFrameIsDecodedLikeAReadReply) {
     Command2_Click(tool);
     port.deliver(bytesOf("01 03 04 04 D2"));
     EXPECT_EQ(tool.window.lblErrCounter.caption, "0");
-    port.deliver(bytesOf("0C E4 FF FF"));
+    port.deliver(bytesOf("0C E4 5E 71"));
     EXPECT_EQ(tool.window.lblErrCounter.caption, "1");
     EXPECT_EQ(tool.window.txtValue[0].text, "12.34");
     EXPECT_EQ(tool.window.txtValue[1].text, "3.30");
@@ -576,8 +576,8 @@ TEST_F(Reading, AReadReplyIsShownWithTheStartFieldAsItReadsOnArrival) {
     tool.window.txtStartID.text = "2";
     port.deliver(bytesOf("01 03 04 27 10 80 00"));
     EXPECT_EQ(tool.window.lblErrCounter.caption, "0");
-    port.deliver(bytesOf("C3 8F"));
-    EXPECT_EQ(tool.window.txtState.text, " 01 03 04 27 10 80 00 C3 8F");
+    port.deliver(bytesOf("90 82"));
+    EXPECT_EQ(tool.window.txtState.text, " 01 03 04 27 10 80 00 90 82");
     EXPECT_EQ(tool.window.txtValue[2].text, "1.0000");
     EXPECT_EQ(tool.window.txtValue[3].text, "327.68");
     EXPECT_EQ(tool.window.lblErrCounter.caption, "1");

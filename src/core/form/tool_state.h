@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kv7000 {
 
@@ -24,6 +25,9 @@ struct ToolState {
     std::string CmdText;
     std::int32_t RecvCount = 0;
     bool CommReady = false;
+    // The request whose reply is awaited, as it went out; set with CmdKind by every request and
+    // emptied by the listen mode, where frames come unasked.
+    std::vector<std::uint8_t> pendingRequest;
 
     // Keeps the CRC of the request just built, as the window's variables hold it.
     void keepCrc(std::uint16_t crc) {

@@ -146,6 +146,7 @@ void singleRead(Tool& tool, ReadStart start) {
         static_cast<std::int16_t>(2 * request[frame_index::ValueLow] + ReplyFraming);
     port.setRThreshold(state.ReplyLength);
     state.CmdKind = cmd_kind::RegisterRead;
+    state.pendingRequest.assign(request.begin(), request.end());
     port.Output(request);
     state.CmdText = readFrameText(request);
     window.txtCommand.text = state.CmdText;
@@ -202,6 +203,7 @@ void Command2_Click(Tool& tool) {
     port.setInputLen(0);
     port.setRThreshold(ListenThreshold);
     tool.state.CmdKind = cmd_kind::RegisterRead;
+    tool.state.pendingRequest.clear();
     setCounters(tool, 0);
 }
 
