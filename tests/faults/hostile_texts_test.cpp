@@ -153,9 +153,9 @@ TEST_F(HostileTexts, EveryFieldAHandlerReadsGetsItsMessageOrASoundFrame) {
     }
 }
 
-// The start field is read again when a reply comes: any text there decodes the reply from the
-// first field (a start that is not a number counts as 0) and never reaches outside the fields.
-TEST_F(HostileTexts, TheStartFieldReadAtTheReplyNeverMisplacesAValue) {
+// The reply's registers land by the start that went out: any text typed into the start field
+// before the reply comes moves no value and never reaches outside the fields.
+TEST_F(HostileTexts, TheStartFieldEditedBeforeTheReplyNeverMisplacesAValue) {
     const auto reply = bytesOf("01 03 0E 04 D2 0C E4 27 10 01 F4 00 0A 00 0A 00 00 31 91");
     for (const auto& text : hostileTexts) {
         SCOPED_TRACE("txtStartID = \"" + text.substr(0, 20) + "\"");

@@ -569,15 +569,18 @@ TEST_F(Reading, AnUploadedFrameIsDecodedLikeAReadReply) {
 
 // --- From the button to the values shown --------------------------------------------------
 
-TEST_F(Reading, AReadReplyIsShownWithTheStartFieldAsItReadsOnArrival) {
+TEST_F(Reading, AReadReplyLandsInTheFieldsOfTheStartThatWasSent) {
+    tool.window.txtStartID.text = "2";
     tool.window.txtDataLength.text = "2";
     comDoOnce_Click(tool);
     ASSERT_EQ(port.RThreshold(), 9);
-    tool.window.txtStartID.text = "2";
+    // An edit of the start field between the request and its reply moves nothing.
+    tool.window.txtStartID.text = "0";
     port.deliver(bytesOf("01 03 04 27 10 80 00"));
     EXPECT_EQ(tool.window.lblErrCounter.caption, "0");
     port.deliver(bytesOf("90 82"));
     EXPECT_EQ(tool.window.txtState.text, " 01 03 04 27 10 80 00 90 82");
+    EXPECT_EQ(tool.window.txtValue[0].text, "0");
     EXPECT_EQ(tool.window.txtValue[2].text, "1.0000");
     EXPECT_EQ(tool.window.txtValue[3].text, "327.68");
     EXPECT_EQ(tool.window.lblErrCounter.caption, "1");

@@ -63,7 +63,6 @@ protected:
 
 struct DecodeCase {
     const char* name;
-    const char* start;
     const char* frame;                // closed by its CRC when it arrives
     std::array<const char*, 8> texts; // Kept where the field keeps its text
     const char* black;                // 'b' for each field coloured black, '.' for one left alone
@@ -75,7 +74,6 @@ class RegisterReply : public ReceiveHandler, public ::testing::WithParamInterfac
 TEST_P(RegisterReply, ShowsEachRegisterOfAnUpload) {
     const DecodeCase& c = GetParam();
     await(cmd_kind::RegisterRead, "");
-    tool.window.txtStartID.text = c.start;
     auto take = withCrc(c.frame);
     const auto trailing = bytesOf(c.trailing);
     take.insert(take.end(), trailing.begin(), trailing.end());
@@ -99,129 +97,143 @@ INSTANTIATE_TEST_SUITE_P(
     Takes, RegisterReply,
     ::testing::Values(
         DecodeCase{"MoistureAndVoltage",
-                   "0",
                    "01 03 04 04 D2 0C E4",
                    {"12.34", "3.30", K, K, K, K, K, K},
                    "bb......"},
         DecodeCase{"MoistureAtItsSignThreshold",
-                   "0",
                    "01 03 02 4E 20",
                    {"200.00", K, K, K, K, K, K, K},
                    "b......."},
         DecodeCase{"MoistureJustPastItsSignThreshold",
-                   "0",
                    "01 03 02 4E 21",
                    {"-455.35", K, K, K, K, K, K, K},
                    "b......."},
         DecodeCase{"AllFieldsAt32768",
-                   "0",
                    "01 03 0A 80 00 80 00 80 00 80 00 80 00",
                    {"-327.68", "32.77", "3.2768", "327.68", "32768", K, K, K},
                    "bbbbb..."},
         DecodeCase{"AllFieldsAt32769",
-                   "0",
                    "01 03 0A 80 01 80 01 80 01 80 01 80 01",
                    {"-327.67", "-32.77", "-3.2767", "-327.67", "32769", K, K, K},
                    "bbbbb..."},
         DecodeCase{"NoValueShowsZero",
-                   "0",
                    "01 03 0A FF FF FF FF FF FF FF FF FF FF",
                    {"0.00", "0.00", "0.0000", "0.00", "0", K, K, K},
                    "bbbbb..."},
         DecodeCase{"MinusTwo",
-                   "0",
                    "01 03 0A FF FE FF FE FF FE FF FE FF FE",
                    {"-0.02", "0.00", "-0.0002", "-0.02", "65534", K, K, K},
                    "bbbbb..."},
         DecodeCase{"PlainValues",
-                   "0",
                    "01 03 0A 00 00 00 00 27 10 00 00 00 0A",
                    {"0.00", "0.00", "1.0000", "0.00", "10", K, K, K},
                    "bbbbb..."},
         DecodeCase{"VoltageHalfwayRoundsUp",
-                   "0",
                    "01 03 04 00 00 0C E9",
                    {"0.00", "3.31", K, K, K, K, K, K},
                    "bb......"},
         DecodeCase{"NegativeVoltageHalfwayRoundsDown",
-                   "0",
                    "01 03 04 00 00 F3 17",
                    {"0.00", "-3.31", K, K, K, K, K, K},
                    "bb......"},
         DecodeCase{"VoltageMinusFiveMillivolts",
-                   "0",
                    "01 03 04 00 00 FF FB",
                    {"0.00", "-0.01", K, K, K, K, K, K},
                    "bb......"},
         DecodeCase{"VoltageMinusFourMillivolts",
-                   "0",
                    "01 03 04 00 00 FF FC",
                    {"0.00", "0.00", K, K, K, K, K, K},
                    "bb......"},
         DecodeCase{"EightRegistersLeaveTheLastThreeFields",
-                   "0",
                    "01 03 10 00 01 00 02 00 03 00 04 00 05 00 06 00 07 00 08",
                    {"0.01", "0.00", "0.0003", "0.04", "5", K, K, K},
                    "bbbbbbbb"},
         DecodeCase{"TenRegistersColourOnlyEightFields",
-                   "0",
                    "01 03 14 00 01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 09 00 0A",
                    {"0.01", "0.00", "0.0003", "0.04", "5", K, K, K},
                    "bbbbbbbb"},
-        DecodeCase{"StartOneIsLikeZero",
-                   "1",
-                   "01 03 02 04 D2",
-                   {"12.34", K, K, K, K, K, K, K},
-                   "b......."},
-        DecodeCase{"StartNotANumberIsLikeZero",
-                   "abc",
-                   "01 03 02 04 D2",
-                   {"12.34", K, K, K, K, K, K, K},
-                   "b......."},
-        DecodeCase{"StartTwoBeginsAtFieldTwo",
-                   "2",
-                   "01 03 10 00 01 00 02 00 03 00 04 00 05 00 06 00 07 00 08",
-                   {K, K, "0.0001", "0.02", "3", K, K, K},
-                   "bbbbbbbb"},
-        DecodeCase{"StartRoundsDown",
-                   "2.9",
-                   "01 03 04 00 01 00 02",
-                   {K, K, "0.0001", "0.02", K, K, K, K},
-                   "bb......"},
-        DecodeCase{"StartThreeBeginsAtFieldFour",
-                   "3",
-                   "01 03 04 00 01 00 02",
-                   {K, K, K, K, "1", K, K, K},
-                   "bb......"},
-        DecodeCase{"StartBelowZeroShiftsTheOtherWay",
-                   "-1",
-                   "01 03 10 00 01 00 02 00 03 00 04 00 05 00 06 00 07 00 08",
-                   {"0.05", "0.01", "0.0007", "0.08", K, K, K, K},
-                   "bbbbbbbb"},
-        DecodeCase{"StartBeyondEveryField",
-                   "1e300",
-                   "01 03 04 00 01 00 02",
-                   {K, K, K, K, K, K, K, K},
-                   "bb......"},
-        DecodeCase{"ByteCountZero", "0", "01 03 00", {K, K, K, K, K, K, K, K}, "........"},
-        DecodeCase{"ByteCountOne", "0", "01 03 01 05", {K, K, K, K, K, K, K, K}, "........"},
+        DecodeCase{"ByteCountZero", "01 03 00", {K, K, K, K, K, K, K, K}, "........"},
+        DecodeCase{"ByteCountOne", "01 03 01 05", {K, K, K, K, K, K, K, K}, "........"},
         DecodeCase{"OddByteCountRoundsDown",
-                   "0",
                    "01 03 03 04 D2 0C",
                    {"12.34", K, K, K, K, K, K, K},
                    "b......."},
         DecodeCase{"TwoFramesInOneTake",
-                   "0",
                    "01 03 02 04 D2",
                    {"12.34", K, K, K, K, K, K, K},
                    "b.......",
                    "01 03 02 0C E4 BD 0F"},
-        DecodeCase{"AnyStationUploads",
-                   "0",
-                   "F7 03 02 04 D2",
-                   {"12.34", K, K, K, K, K, K, K},
-                   "b......."}),
+        DecodeCase{
+            "AnyStationUploads", "F7 03 02 04 D2", {"12.34", K, K, K, K, K, K, K}, "b......."}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Register k of a reply goes to the field of the register it is: the start the pending read
+// carried on the wire, plus k. The fields are coloured by position in the reply.
+struct PlacedCase {
+    const char* name;
+    const char* request; // bytes 0 to 5 of the pending read; "" for the listen mode
+    const char* reply;   // closed by its CRC when it arrives
+    std::array<const char*, 8> texts;
+    const char* black;
+};
+
+class RegisterPlacement : public ReceiveHandler,
+                          public ::testing::WithParamInterface<PlacedCase> {};
+
+TEST_P(RegisterPlacement, EachRegisterLandsInItsOwnField) {
+    const PlacedCase& c = GetParam();
+    await(cmd_kind::RegisterRead, c.request);
+    // The start field as the operator may have left it since: it has no say.
+    tool.window.txtStartID.text = "5";
+
+    receive(withCrc(c.reply));
+
+    for (std::size_t i = 0; i < 8; ++i) {
+        const auto& field = tool.window.txtValue[i];
+        EXPECT_EQ(field.text, c.texts[i]) << "txtValue(" << i << ")";
+        EXPECT_EQ(field.textColour, c.black[i] == 'b' ? Black : Red) << "txtValue(" << i << ")";
+    }
+    EXPECT_EQ(tool.window.indicator.top(), IndicatorImage::imgConnected);
+}
+
+// The sensor's registers 0 to 4: 12.34 %, 3.300 V, 1.0000, 5.00 and 10.
+INSTANTIATE_TEST_SUITE_P(Starts, RegisterPlacement,
+                         ::testing::Values(PlacedCase{"StartOneShowsTheVoltageAsTheVoltage",
+                                                      "01 03 00 01 00 02",
+                                                      "01 03 04 0C E4 27 10",
+                                                      {K, "3.30", "1.0000", K, K, K, K, K},
+                                                      "bb......"},
+                                           PlacedCase{"StartThreeShowsTheOffsetAsTheOffset",
+                                                      "01 03 00 03 00 02",
+                                                      "01 03 04 01 F4 00 0A",
+                                                      {K, K, K, "5.00", "10", K, K, K},
+                                                      "bb......"},
+                                           PlacedCase{"StartFourShowsTheSleepTime",
+                                                      "01 03 00 04 00 01",
+                                                      "01 03 02 00 0A",
+                                                      {K, K, K, K, "10", K, K, K},
+                                                      "b......."},
+                                           PlacedCase{"StartFiveShowsNothing",
+                                                      "01 03 00 05 00 02",
+                                                      "01 03 04 00 0A 00 00",
+                                                      {K, K, K, K, K, K, K, K},
+                                                      "bb......"},
+                                           PlacedCase{"StartZero",
+                                                      "01 03 00 00 00 02",
+                                                      "01 03 04 04 D2 0C E4",
+                                                      {"12.34", "3.30", K, K, K, K, K, K},
+                                                      "bb......"},
+                                           PlacedCase{"StartTwo",
+                                                      "01 03 00 02 00 03",
+                                                      "01 03 06 27 10 01 F4 00 0A",
+                                                      {K, K, "1.0000", "5.00", "10", K, K, K},
+                                                      "bbb....."},
+                                           PlacedCase{"UploadStartsAtRegisterZero",
+                                                      "",
+                                                      "01 03 04 04 D2 0C E4",
+                                                      {"12.34", "3.30", K, K, K, K, K, K},
+                                                      "bb......"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A take is decoded only when it holds a valid reply to the pending request: anything else shows
 // in the dump and is counted, and decodes nothing, writes no address and leaves the indicator.

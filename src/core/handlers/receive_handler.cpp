@@ -3,7 +3,7 @@
 #include "form/tool.h"
 #include "handlers/register_decoding.h"
 #include "handlers/reply_frame.h"
-#include "input/operator_numbers.h"
+#include "monitor/sensor_request.h"
 #include "protocol/hex_text.h"
 
 #include <cstdint>
@@ -32,28 +32,23 @@ bool holdsRegisters(std::span<const std::uint8_t> reply) {
     return reply.size() == FirstRegisterIndex + reply[ByteCountIndex] + CrcSize;
 }
 
-// The field of the reply's first register, from the start field as it reads when the reply comes:
-// a start of 0 gives field 0, any other whole start s gives (s - 1) * 2, so 1 gives field 0 too.
-// A start that is not a number counts as 0. A double, so that no start can overflow.
-double firstRegisterField(const std::string& startText) {
-    const double start = numbers::roundDown(numbers::parse(startText).value_or(0.0));
-    return start == 0.0 ? 0.0 : (start - 1.0) * 2.0;
+// The register the reply's first register is: the start that the pending read carried on the
+// wire. A frame the sensor uploads by itself (no request) starts at register 0.
+std::size_t firstRegister(std::span<const std::uint8_t> request) {
+    return request.empty() ? 0 : sensorRequest(request).address;
 }
 
-// Writes each register of the reply into the field of its position plus the offset, and colours
-// the field at its position black.
+// Writes each register of the reply into the field of the register it is, and colours the field
+// at its position in the reply black.
 void showRegisters(Tool& tool, std::span<const std::uint8_t> reply) {
-    const double offset = firstRegisterField(tool.window.txtStartID.text);
+    const std::size_t first = firstRegister(tool.state.pendingRequest);
     const std::size_t registers = reply[ByteCountIndex] / RegisterSize;
     auto& fields = tool.window.txtValue;
     for (std::size_t k = 0; k < registers; ++k) {
         const std::size_t high = FirstRegisterIndex + RegisterSize * k;
         const auto raw = static_cast<std::uint16_t>(reply[high] * 256 + reply[high + 1]);
-        const double field = static_cast<double>(k) + offset;
-        if (field >= 0.0 && field < static_cast<double>(ShownValueFields)) {
-            if (const auto text = registerValueText(static_cast<std::size_t>(field), raw)) {
-                fields[static_cast<std::size_t>(field)].text = *text;
-            }
+        if (const auto text = registerValueText(first + k, raw)) {
+            fields[first + k].text = *text;
         }
         if (k < fields.size()) {
             fields[k].textColour = Black;
