@@ -133,6 +133,7 @@ TEST_F(HostileTexts, EveryFieldAHandlerReadsGetsItsMessageOrASoundFrame) {
             tool.window.lblCounter.caption = "0";
             tool.window.lblErrCounter.caption = "0";
             tool.state.CommReady = true;
+            tool.state.readReplyDue.reset();
             field->text = text;
 
             act(c.action);

@@ -3,6 +3,8 @@
 #include "protocol/hex_text.h"
 #include "tool_fixture.h"
 
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace kv7000 {
@@ -21,6 +23,9 @@ constexpr const char* IntervalRangeMessage =
 
 class Reading : public testing::StartedToolFixture {
 protected:
+    Reading() {
+        tool.clock = [this] { return now; };
+    }
     void setFields(const std::string& station, const std::string& function,
                    const std::string& start, const std::string& count) {
         tool.window.txtStationID.text = station;
@@ -32,11 +37,21 @@ protected:
         tool.window.lblCounter.caption = polls;
         tool.window.lblErrCounter.caption = receptions;
     }
-    // A tick as the window delivers it: through the gate.
-    void tick() {
+    // A tick as the window delivers it, through the gate; by default long after any reply of
+    // the read before could still come.
+    void tick(std::chrono::milliseconds later = std::chrono::seconds(1)) {
+        now += later;
         tool.gate.run([this] { Timer2_Timer(tool); });
     }
     std::vector<Message> messagesOf(const std::string& text) { return {plainMessage(text)}; }
+    void chooseBaud(const std::string& rate) {
+        const auto& entries = tool.window.Combo2.entries();
+        const auto entry = std::find(entries.begin(), entries.end(), rate);
+        ASSERT_NE(entry, entries.end());
+        tool.window.Combo2.setSelectedIndex(static_cast<int>(entry - entries.begin()));
+    }
+
+    LineTime now{};
 };
 
 // --- The single read: field values to the bytes on the wire --------------------------------
@@ -490,13 +505,79 @@ TEST_F(Reading, CyclicStartOnAClosedPortIsAcceptedAndTheFirstTickHolds) {
     EXPECT_FALSE(tool.state.CommReady);
 }
 
-TEST_F(Reading, ATickBeforeTheReplyIsCompleteDropsThePartialBytes) {
+// A tick while the reply to the read before is still coming in (fewer bytes than its threshold
+// arrived and its reply time at the line's baud rate has not passed) leaves it alone: it sends
+// nothing, counts no poll and keeps the bytes; the next tick goes on.
+TEST_F(Reading, AtTwentyFourHundredBaudAndFiftyMillisecondsEveryReplyStillArrives) {
+    chooseBaud("2400");
+    tool.window.txtTimerSet.text = "50";
+    cmdOneM_Click(tool);
+    const auto reply = bytesOf("01 03 0E 04 D2 0C E4 27 10 01 F4 00 0A 00 0A 00 00 31 91");
+    for (int poll = 0; poll < 3; ++poll) {
+        tool.window.txtValue[0].text = "-";
+        tick(std::chrono::milliseconds(50));
+        ASSERT_EQ(port.written.size(), static_cast<std::size_t>(poll + 1));
+        // The 19 bytes take 79 ms: 12 of them have come by the next tick, 50 ms later.
+        port.deliver({reply.begin(), reply.begin() + 12});
+        tick(std::chrono::milliseconds(50));
+        EXPECT_EQ(port.written.size(), static_cast<std::size_t>(poll + 1));
+        port.deliver({reply.begin() + 12, reply.end()});
+        EXPECT_EQ(tool.window.txtValue[0].text, "12.34");
+    }
+    EXPECT_EQ(tool.window.lblCounter.caption, "4");
+    EXPECT_EQ(tool.window.lblErrCounter.caption, "4");
+}
+
+struct DueReplyCase {
+    const char* name;
+    const char* rate;
+    const char* arrived; // bytes of the reply that came before the tick
+    int tickAfterMs;
+    bool held;
+};
+
+class TickWhileAReplyIsDue : public Reading, public ::testing::WithParamInterface<DueReplyCase> {};
+
+TEST_P(TickWhileAReplyIsDue, LeavesItAloneUntilItsReplyTimePassed) {
+    const DueReplyCase& c = GetParam();
+    chooseBaud(c.rate);
     comDoOnce_Click(tool);
-    port.deliver(bytesOf("01 03 0E 00"));
-    ASSERT_EQ(port.receiveBuffer().size(), 4u);
-    tick();
-    EXPECT_TRUE(port.receiveBuffer().empty());
-    EXPECT_EQ(tool.window.lblErrCounter.caption, "0");
+    const auto arrived = bytesOf(c.arrived);
+    port.deliver(arrived);
+
+    tick(std::chrono::milliseconds(c.tickAfterMs));
+
+    EXPECT_EQ(port.written.size(), c.held ? 1u : 2u);
+    EXPECT_EQ(tool.window.lblCounter.caption, c.held ? "1" : "2");
+    EXPECT_EQ(port.receiveBuffer(), c.held ? arrived : std::vector<std::uint8_t>{});
+}
+
+// A read of seven registers: its reply time is the 8-byte request and the 19-byte reply on the
+// wire plus 200 ms, 312.5 ms at 2400 baud and 228.1 ms at 9600 baud.
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, TickWhileAReplyIsDue,
+    ::testing::Values(
+        DueReplyCase{"HalfAReplyAt2400BaudAfter50Ms", "2400", "01 03 0E 04 D2 0C E4 27 10 01 F4",
+                     50, true},
+        DueReplyCase{"NothingYetAt2400BaudJustBeforeTheReplyTime", "2400", "", 312, true},
+        DueReplyCase{"NothingAt2400BaudAfterTheReplyTime", "2400", "", 313, false},
+        DueReplyCase{"HalfAReplyAt9600BaudAfterTheReplyTime", "9600", "01 03 0E 04", 229, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(Reading, ATickAfterTheReplyCameOrAnotherRequestGoesOn) {
+    tool.window.txtDataLength.text = "1";
+    comDoOnce_Click(tool);
+    port.deliver(bytesOf("01 03 02 04 D2 3A D9"));
+    tick(std::chrono::milliseconds(10));
+    EXPECT_EQ(port.written.size(), 2u);
+
+    ASSERT_TRUE(click(tool, "cmdReadAdd"));
+    tick(std::chrono::milliseconds(10));
+    EXPECT_EQ(port.written.size(), 4u);
+
+    Command2_Click(tool);
+    tick(std::chrono::milliseconds(10));
+    EXPECT_EQ(port.written.size(), 5u);
 }
 
 TEST_F(Reading, StopOnlyDisablesTheTimer) {

@@ -5,7 +5,9 @@
 #include "form/serial_port.h"
 #include "form/tool_state.h"
 #include "form/window_model.h"
+#include "monitor/line_time.h"
 
+#include <functional>
 #include <string>
 
 namespace kv7000 {
@@ -25,6 +27,8 @@ public:
     WindowModel window;
     SerialPort& MSComm1;
     EventGate gate;
+    // The time on the line; tests set a clock of their own.
+    std::function<LineTime()> clock = LineClock::now;
 
 private:
     MessageOutlet& m_messages;

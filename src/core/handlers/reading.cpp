@@ -2,6 +2,7 @@
 
 #include "form/tool.h"
 #include "input/operator_numbers.h"
+#include "monitor/reply_timeout.h"
 #include "protocol/hex_text.h"
 #include "protocol/request_frame.h"
 
@@ -147,7 +148,11 @@ void singleRead(Tool& tool, ReadStart start) {
     port.setRThreshold(state.ReplyLength);
     state.CmdKind = cmd_kind::RegisterRead;
     state.pendingRequest.assign(request.begin(), request.end());
-    port.Output(request);
+    state.readReplyDue.reset();
+    if (port.Output(request)) {
+        state.readReplyDue =
+            tool.clock() + replyTimeout(request, state.CommRate, DefaultTurnaroundMargin);
+    }
     state.CmdText = readFrameText(request);
     window.txtCommand.text = state.CmdText;
 }
@@ -177,6 +182,13 @@ void cmdOneM_Click(Tool& tool) {
 }
 
 void Timer2_Timer(Tool& tool) {
+    // The next read would empty the receive buffer first and cut off a reply still coming in (at
+    // 2400 baud a reply of seven registers takes longer than the shortest interval): the tick
+    // leaves it alone, and the next tick goes on.
+    const auto& due = tool.state.readReplyDue;
+    if (due && tool.clock() < *due) {
+        return;
+    }
     auto& window = tool.window;
     if (!numbers::IsNumber(window.txtDataLength.text)) {
         window.txtDataLength.text = "1";
@@ -204,6 +216,7 @@ void Command2_Click(Tool& tool) {
     port.setRThreshold(ListenThreshold);
     tool.state.CmdKind = cmd_kind::RegisterRead;
     tool.state.pendingRequest.clear();
+    tool.state.readReplyDue.reset();
     setCounters(tool, 0);
 }
 

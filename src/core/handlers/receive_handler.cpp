@@ -98,6 +98,8 @@ void MSComm1_OnComm(Tool& tool, int commEvent) {
         return;
     }
 
+    // Enough bytes came to meet the threshold: a read's reply is no longer on its way.
+    tool.state.readReplyDue.reset();
     const std::vector<std::uint8_t> take = tool.MSComm1.Input();
     tool.MSComm1.setInBufferCount(0);
     tool.window.txtState.text = receiveDump(take);
