@@ -1,7 +1,11 @@
 #include "script/operator_script.h"
 #include "tool_fixture.h"
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -94,6 +98,65 @@ TEST_P(RejectedLines, StopTheScriptWithTheLineAndReason) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, RejectedLines, ::testing::ValuesIn(rejectedCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// A script that cannot be read, or too large to be a script, stops with a reason instead of
+// ending as if it were empty or filling the memory.
+constexpr std::size_t Megabyte = std::size_t{1} << 20;
+
+struct UnreadableCase {
+    const char* name;
+    std::function<std::unique_ptr<std::istream>()> open;
+    std::string err;
+};
+
+std::unique_ptr<std::istream> textScript(std::string text) {
+    return std::make_unique<std::istringstream>(std::move(text));
+}
+
+// 1024-byte comment lines, `lines` of them.
+std::string comments(std::size_t lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        text += '#';
+        text.append(1022, 'x');
+        text += '\n';
+    }
+    return text;
+}
+
+class UnreadableScript : public OperatorScript,
+                         public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableScript, StopsWithItsReason) {
+    const auto script = GetParam().open();
+    EXPECT_EQ(runOperatorScript(*script, tool, host, out, err), 2);
+    EXPECT_EQ(err.str(), GetParam().err);
+    EXPECT_EQ(out.str(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, UnreadableScript,
+    ::testing::Values(UnreadableCase{"ADirectory",
+                                     [] {
+                                         return std::make_unique<std::ifstream>(
+                                             std::filesystem::temp_directory_path());
+                                     },
+                                     "script:1: the script cannot be read\n"},
+                      UnreadableCase{"ALineWithoutEnd",
+                                     [] { return textScript(std::string(Megabyte + 1, '0')); },
+                                     "script:1: a line may hold at most 1048576 bytes\n"},
+                      UnreadableCase{"MoreThanSixteenMegabytes",
+                                     [] { return textScript(comments(16 * 1024 + 1)); },
+                                     "script:16385: a script may hold at most 16777216 bytes\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(OperatorScript, ALineOfAMegabyteAndSixteenMegabytesInAllAreStillAScript) {
+    std::string script = "#" + std::string(Megabyte - 1, 'x') + "\n";
+    script += comments(15 * 1024 - 1);
+    script += "print txtFunID\n";
+    EXPECT_EQ(run(script), 0) << err.str();
+    EXPECT_EQ(out.str(), "txtFunID=3\n");
+}
 
 TEST(PrintingOutlet, PrintsEachBoxAsOneLine) {
     std::ostringstream out;

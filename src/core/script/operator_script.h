@@ -34,7 +34,7 @@ private:
 
 // Runs an operator script, one action a line (type, choose, click, wait, print; '#' comments).
 // Returns the exit code: 0, or 2 after reporting "script:LINE: reason" on `err` for a line that
-// cannot be understood.
+// cannot be understood, a line over 1 MB, a script over 16 MB or a script that cannot be read.
 int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::ostream& out,
                       std::ostream& err);
 
