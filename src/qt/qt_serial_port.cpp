@@ -2,6 +2,7 @@
 
 #include "input/line_settings.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 
 namespace kv7000 {
@@ -67,8 +68,11 @@ bool QtSerialPort::setPortOpen(bool open) {
     if (m_port.isOpen() || !device || !settings) {
         return false;
     }
+    // A link opens the device it leads to, so that the lock file is the device's own and a second
+    // tool cannot open the same device through another name.
+    const QFileInfo deviceFile(*device);
+    m_port.setPortName(deviceFile.isSymbolicLink() ? deviceFile.canonicalFilePath() : *device);
     // The line format goes in before opening: a pty refuses some changes on an open port.
-    m_port.setPortName(*device);
     m_port.setBaudRate(settings->baudRate);
     m_port.setParity(qtParity(settings->parity));
     m_port.setDataBits(static_cast<QSerialPort::DataBits>(settings->dataBits));
