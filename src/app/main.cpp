@@ -4,6 +4,7 @@
 #include "qt/port_map.h"
 #include "qt/qt_script_host.h"
 #include "qt/qt_serial_port.h"
+#include "qt/signal_exit.h"
 #include "qt/timer2_driver.h"
 #include "qt/tool_window.h"
 #include "qt/virtual_sensor.h"
@@ -125,9 +126,12 @@ int main(int argc, char** argv) {
         return listPorts(portMap);
     }
 
+    // A signal leaves the event loop, so that the port below is closed and its lock removed.
+    const SignalExit signalExit;
     QtSerialPort port(portMap);
     if (options.script) {
-        return runScript(*options.script, port);
+        const int exitCode = runScript(*options.script, port);
+        return SignalExit::exitCode().value_or(exitCode);
     }
     return runWindow(port);
 }

@@ -17,9 +17,15 @@ class RecordingHost : public ScriptHost {
 public:
     explicit RecordingHost(const FakeSerialPort& port)
         : m_port(port) {}
-    void wait(int milliseconds) override { waited += milliseconds; }
+    void wait(int milliseconds) override {
+        waited += milliseconds;
+        stop = stopAtWait;
+    }
     int receiveThreshold() const override { return m_port.RThreshold(); }
+    bool stopped() const override { return stop; }
     int waited = 0;
+    bool stopAtWait = false;
+    bool stop = false;
 
 private:
     const FakeSerialPort& m_port;
@@ -165,6 +171,13 @@ TEST(PrintingOutlet, PrintsEachBoxAsOneLine) {
     outlet.show(Message{"请选择端口", MessageIcon::None, "T"});
     EXPECT_EQ(out.str(), "message: 串口已打开或被占用！ | title: 出错提示 | icon: warning\n"
                          "message: 请选择端口 | title: T | icon: none\n");
+}
+
+TEST_F(OperatorScript, AStoppedHostEndsTheScriptBeforeItsNextLine) {
+    host.stopAtWait = true;
+    EXPECT_EQ(run("print txtFunID\nwait 100\nprint txtFunID\n"), 0);
+    EXPECT_EQ(out.str(), "txtFunID=3\n");
+    EXPECT_EQ(err.str(), "");
 }
 
 TEST_F(OperatorScript, WaitHandsTheTimeToTheHost) {

@@ -283,8 +283,11 @@ int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::o
     std::string line;
     std::size_t scriptBytes = 0;
     for (int number = 1;; ++number) {
+        if (host.stopped()) {
+            return 0;
+        }
         const LineRead read = readLine(script, line, scriptBytes);
-        if (read == LineRead::End) {
+        if (read == LineRead::End || host.stopped()) {
             return 0;
         }
         auto reason = readFailure(read);
