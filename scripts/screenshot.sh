@@ -19,5 +19,5 @@ cmake --build "$build" --target kv7000-screenshot
 mkdir -p docs
 # Positions are pixels at 96 dpi; a 24-bit screen keeps the colours exact.
 QT_FONT_DPI=96 xvfb-run -a -s "-screen 0 1024x768x24" \
-    "$build/src/kv7000-screenshot" docs/window.png
+    "$build/src/app/kv7000-screenshot" docs/window.png
 echo "wrote docs/window.png"
