@@ -75,12 +75,15 @@ public:
         load(m_tool);
         // The answer is awaited right after the receive handler, so the port event is joined here.
         m_port.setOnComm([this](int commEvent) {
-            m_tool.gate.portEvent([this, commEvent] {
-                MSComm1_OnComm(m_tool, commEvent);
-                if (m_onAnswer) {
-                    m_onAnswer();
-                }
-            });
+            m_tool.gate.portEvent(
+                commEvent,
+                [this, commEvent] {
+                    MSComm1_OnComm(m_tool, commEvent);
+                    if (m_onAnswer) {
+                        m_onAnswer();
+                    }
+                },
+                [this] { countPortEvent(m_tool); });
         });
     }
     bool ready() const { return m_port.PortOpen(); }

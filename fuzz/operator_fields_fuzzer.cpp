@@ -1,7 +1,7 @@
 // Any text in any field, then any button or a tick of the polling timer, a few times over. Each
 // action that reads fields ends in its message or in a sound request frame, never both and never
-// a crash: a write or address command always in exactly one of them, a read in at most one (its
-// counter guard may end it silently).
+// a crash: a write or address command always in exactly one of them, a read in at most one (a
+// tick sends nothing while polling is held or a reply is still coming in).
 
 #include "fuzz_tool.h"
 #include "handlers/reading.h"

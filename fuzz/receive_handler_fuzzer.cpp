@@ -1,9 +1,13 @@
-// The receive handler under any bytes from the line, any pending request code, any start field
-// and any receive counter: it must neither crash nor read past what it was given.
+// The receive handler under any bytes from the line, any pending request and code, any start
+// field and any receive counter: it must neither crash nor read past what it was given, and only
+// a valid reply to the pending request may reach the window.
 
 #include "fuzz_tool.h"
 #include "handlers/receive_handler.h"
+#include "handlers/reply_frame.h"
 #include "handlers/startup.h"
+#include "handlers/wiring.h"
+#include "protocol/request_frame.h"
 
 #include <cstdint>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -34,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Any other reason is only counted; keep it clear of the receive event's number.
     const int commEvent =
         receiveEvent ? comm_event::Receive : input.ConsumeIntegral<std::uint16_t>() | 0x10000;
+    const std::size_t requestBytes = input.ConsumeIntegralInRange<std::size_t>(0, RequestFrameSize);
     tool.window.txtStartID.text = input.ConsumeRandomLengthString(MostStartTextBytes);
+    tool.state.pendingRequest = input.ConsumeBytes<std::uint8_t>(requestBytes);
+    tool.window.indicator.raise(IndicatorImage::ImgYellow);
     const auto bytes = input.ConsumeRemainingBytes<std::uint8_t>();
     port.fill(bytes);
     const std::size_t received = bytes.size();
@@ -52,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Every byte taken is shown as a blank and two hex digits.
         REQUIRE(tool.window.txtState.text.size() == 3 * received);
         REQUIRE(port.receiveBuffer().empty());
-        REQUIRE(tool.window.indicator.top() == IndicatorImage::imgConnected);
     }
+    const bool decoded = tool.window.indicator.top() == IndicatorImage::imgConnected ||
+                         tool.window.txtSetID[0].text != "1";
+    REQUIRE(!decoded || (receiveEvent && replyFrame(tool.state.pendingRequest, bytes)));
     return 0;
 }

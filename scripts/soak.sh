@@ -5,9 +5,9 @@
 #
 #   scripts/soak.sh [MINUTES]        KV7000_TOOL=path/to/kv7000-tool to pick the program
 #
-# The poll counter wraps after 65535 polls and the counter guard then holds the reads, so the run
-# is cut into segments of at most ten minutes: each restarts cyclic reading, which resets both
-# counters, and the segment's polls and receive events are read from the counters at its end.
+# The poll counter wraps after 65535 polls, so the run is cut into segments of at most ten
+# minutes: each restarts cyclic reading, which resets both counters, and the segment's polls and
+# receive events are read from the counters at its end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

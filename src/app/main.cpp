@@ -7,6 +7,7 @@
 #include "qt/port_map.h"
 #include "qt/qt_script_host.h"
 #include "qt/qt_serial_port.h"
+#include "qt/signal_exit.h"
 #include "qt/timer2_driver.h"
 #include "qt/tool_window.h"
 #include "qt/virtual_sensor.h"
@@ -167,9 +168,12 @@ int main(int argc, char** argv) {
         return runScan(*options.scan, portMap, options.ports, std::cout, std::cerr);
     }
 
+    // A signal leaves the event loop, so that the port below is closed and its lock removed.
+    const SignalExit signalExit;
     QtSerialPort port(portMap);
     if (options.script) {
-        return runScript(*options.script, port, log, options.wakeWait);
+        const int exitCode = runScript(*options.script, port, log, options.wakeWait);
+        return SignalExit::exitCode().value_or(exitCode);
     }
     return runWindow(port, log, options.wakeWait);
 }

@@ -37,8 +37,7 @@ FinderDialog::FinderDialog(PortMap ports, int openPort, QWidget* parent)
     setWindowTitle(tr("查找传感器"));
     m_allPorts->setChecked(true);
     m_keepTrying->setRange(0, 24 * 60 * 60);
-    m_keepTrying->setValue(
-        static_cast<int>(std::chrono::seconds(DefaultWakeSearch).count()));
+    m_keepTrying->setValue(static_cast<int>(std::chrono::seconds(DefaultWakeSearch).count()));
     m_keepTrying->setSuffix(tr(" s"));
     m_keepTrying->setToolTip(tr("休眠的传感器: 在这段时间内反复查找; 0 只查一遍"));
     m_progress->setRange(0, 1000);
@@ -72,8 +71,8 @@ FinderDialog::FinderDialog(PortMap ports, int openPort, QWidget* parent)
     connect(m_start, &QPushButton::clicked, this, &FinderDialog::start);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_runner.cancel(); });
     connect(m_found, &QListWidget::currentRowChanged, this, [this](int row) {
-        m_use->setEnabled(row >= 0 &&
-                          static_cast<std::size_t>(row) < m_runner.finder().results().sensors.size());
+        m_use->setEnabled(row >= 0 && static_cast<std::size_t>(row) <
+                                          m_runner.finder().results().sensors.size());
     });
     connect(m_use, &QPushButton::clicked, this, [this] {
         const int row = m_found->currentRow();

@@ -1,6 +1,7 @@
 #include "qt/qt_script_host.h"
 
 #include "qt/qt_serial_port.h"
+#include "qt/signal_exit.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -15,6 +16,10 @@ void QtScriptHost::wait(int milliseconds) {
 
 int QtScriptHost::receiveThreshold() const {
     return m_port.RThreshold();
+}
+
+bool QtScriptHost::stopped() const {
+    return SignalExit::exitCode().has_value();
 }
 
 } // namespace kv7000

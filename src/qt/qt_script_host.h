@@ -13,6 +13,7 @@ public:
         : m_port(port) {}
     void wait(int milliseconds) override;
     int receiveThreshold() const override;
+    bool stopped() const override;
 
 private:
     const QtSerialPort& m_port;

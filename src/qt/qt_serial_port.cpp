@@ -2,6 +2,7 @@
 
 #include "input/line_settings.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <utility>
 
@@ -10,6 +11,10 @@ namespace kv7000 {
 Q_LOGGING_CATEGORY(serialLog, "kv7000.serial", QtWarningMsg)
 
 namespace {
+
+// Bytes the port keeps while no handler takes them (a message box is open): beyond this it stops
+// reading until they are taken, so a sensor that keeps sending cannot make the tool grow.
+constexpr qint64 ReceiveBufferBytes = qint64{16} * 1024;
 
 QSerialPort::Parity qtParity(Parity parity) {
     switch (parity) {
@@ -32,6 +37,7 @@ QSerialPort::Parity qtParity(Parity parity) {
 QtSerialPort::QtSerialPort(PortMap portMap, QObject* parent)
     : QObject(parent)
     , m_portMap(std::move(portMap)) {
+    m_port.setReadBufferSize(ReceiveBufferBytes);
     connect(&m_port, &QSerialPort::readyRead, this, &QtSerialPort::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
 }
@@ -69,8 +75,11 @@ bool QtSerialPort::setPortOpen(bool open) {
             << "cannot open COM" << m_commPort << ":" << m_lastError.c_str();
         return false;
     }
+    // A link opens the device it leads to, so that the lock file is the device's own and a second
+    // tool cannot open the same device through another name.
+    const QFileInfo deviceFile(*device);
+    m_port.setPortName(deviceFile.isSymbolicLink() ? deviceFile.canonicalFilePath() : *device);
     // The line format goes in before opening: a pty refuses some changes on an open port.
-    m_port.setPortName(*device);
     m_port.setBaudRate(settings->baudRate);
     m_port.setParity(qtParity(settings->parity));
     m_port.setDataBits(static_cast<QSerialPort::DataBits>(settings->dataBits));
@@ -145,6 +154,12 @@ void QtSerialPort::readArrived() {
     const auto* first = reinterpret_cast<const std::uint8_t*>(chunk.constData());
     const std::span<const std::uint8_t> bytes(first, static_cast<std::size_t>(chunk.size()));
     m_received.insert(m_received.end(), bytes.begin(), bytes.end());
+    // Nobody takes the bytes while a message box is open: keep only the newest, as the driver's
+    // buffer would, so memory stays flat whatever arrives.
+    const auto kept = static_cast<std::size_t>(ReceiveBufferBytes);
+    if (m_received.size() > kept) {
+        m_received.erase(m_received.begin(), m_received.end() - static_cast<std::ptrdiff_t>(kept));
+    }
     if (m_observer != nullptr) {
         m_observer->bytesArrived(bytes, LineClock::now());
     }

@@ -1,6 +1,8 @@
 #include "live_tool.h"
 #include "tool_fixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -99,10 +101,7 @@ TEST_F(LiveTool, AddressReadAndChange) {
     EXPECT_EQ(tool->window.txtSetID[0].text, "42");
     EXPECT_EQ(tool->window.txtStationID.text, "42");
 
-    // The next read goes to the new address. Two replies have been counted and no poll yet, so
-    // the counter guard holds back the first click.
-    click("comDoOnce");
-    EXPECT_EQ(tool->window.txtCommand.text, "07 06 0B 00 00 2A 0A 57 ");
+    // The next read goes to the new address, though two replies have been counted and no poll.
     click("comDoOnce");
     EXPECT_EQ(tool->window.txtCommand.text.substr(0, 3), "2A ");
     ASSERT_TRUE(waitFor([&] { return tool->state.RecvCount == 3; }));
@@ -143,6 +142,42 @@ TEST_F(LiveTool, ASensorVanishingWhilePollingStopsThePollsWithOneMessageAndNoSpi
     // take the whole second.
     EXPECT_LT(cpuSeconds, 0.5);
 }
+
+// A second tool opening a device by another name: the lock that keeps it out is the device's own,
+// whatever link leads to it.
+struct SecondOpenCase {
+    const char* name;
+    bool sameDevice;
+    bool throughALink;
+    bool opens;
+};
+
+class SecondOpen : public LiveToolFixture, public ::testing::WithParamInterface<SecondOpenCase> {};
+
+TEST_P(SecondOpen, OpensOnlyADeviceNoOtherToolHolds) {
+    const SecondOpenCase& c = GetParam();
+    startTool(sensorSettings());
+    ASSERT_TRUE(port->PortOpen());
+    sensor::PtySensor other(sensorSettings());
+    const QString device =
+        QString::fromStdString(c.sameDevice ? sensor->slavePath() : other.slavePath());
+    QTemporaryDir links;
+    const QString link = links.filePath(QStringLiteral("kv7000-link"));
+    ASSERT_TRUE(QFile::link(device, link));
+
+    PortMap map;
+    map.setDevice(1, c.throughALink ? link : device);
+    QtSerialPort second(map);
+    EXPECT_EQ(second.setPortOpen(true), c.opens);
+    EXPECT_TRUE(port->PortOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, SecondOpen,
+    ::testing::Values(SecondOpenCase{"SameDeviceThroughALink", true, true, false},
+                      SecondOpenCase{"SameDeviceByItsName", true, false, false},
+                      SecondOpenCase{"AnotherDeviceThroughALink", false, true, true}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kv7000::testing

@@ -1,5 +1,6 @@
 #include "tool_process.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
@@ -115,6 +116,8 @@ TEST(ToolCommandLine, WrongUseExitsWithTwoAndSaysWhy) {
         const char* says;
     } cases[] = {
         {{"--script", "/nonexistent/script"}, "cannot open"},
+        {{"--script", QDir::tempPath()}, "script:1: the script cannot be read"},
+        {{"--script", "/dev/zero"}, "script:1: a line may hold at most 1048576 bytes"},
         {{"--port", "COM26=/dev/null", "--list-ports"}, "--port needs COMn=DEVICE"},
         {{"--port", "ttyUSB0", "--list-ports"}, "--port needs COMn=DEVICE"},
         {{"--bogus"}, "bogus"},

@@ -44,11 +44,17 @@ TEST_F(Flood, AMegabyteOfNoiseIsCountedEventByEventWhileTheEventLoopRunsOn) {
     int events = 0;
     std::size_t taken = 0;
     port->setOnComm([&](int commEvent) {
-        tool->gate.portEvent([&, commEvent] {
-            MSComm1_OnComm(*tool, commEvent);
-            ++events;
-            taken += tool->window.txtState.text.size() / DumpCharsPerByte;
-        });
+        tool->gate.portEvent(
+            commEvent,
+            [&, commEvent] {
+                MSComm1_OnComm(*tool, commEvent);
+                ++events;
+                taken += tool->window.txtState.text.size() / DumpCharsPerByte;
+            },
+            [&] {
+                countPortEvent(*tool);
+                ++events;
+            });
     });
     // An unrelated timer: how many events had come at each of its ticks.
     std::vector<int> eventsAtTicks;
@@ -87,8 +93,8 @@ TEST_F(Flood, AMegabyteOfNoiseIsCountedEventByEventWhileTheEventLoopRunsOn) {
     EXPECT_LT(grownKb, 3 * 1024);
 #endif
 
-    // The line is quiet again: once the listen mode has reset the counters (the events counted
-    // exceed the polls, which holds the reads back), the next read gets its reply.
+    // The line is quiet again: once the listen mode has reset the counters, the next read gets its
+    // reply.
     sensor->setFaults({});
     click("Command2");
     click("comDoOnce");

@@ -53,7 +53,7 @@ Outcome sends(std::string frame) {
 }
 
 // One field and the action that reads it, with what a text that is not a number gives and what
-// "-0" gives.
+// "-0" gives (a station or function code of 0 is refused like a text that is not a number).
 struct FieldCase {
     const char* field;
     const char* action; // a button, or "Timer2" for a tick of the polling timer while polling
@@ -65,12 +65,13 @@ const std::string writeNotANumber = "你输入的值有误，请输入0-9的数�
 
 const FieldCase fieldCases[] = {
     {"txtStationID", "comDoOnce", says("你输入的设备地址格式有误!"),
-     sends("00 03 00 00 00 07 05 D9")},
-    {"txtFunID", "comDoOnce", says("你输入的功能码格式有误!"), sends("01 00 00 00 00 07 40 08")},
+     says("你输入的设备地址格式有误!")},
+    {"txtFunID", "comDoOnce", says("你输入的功能码格式有误!"), says("你输入的功能码格式有误!")},
     {"txtStartID", "comDoOnce", says("你输入的起始地址格式有误!"),
      sends("01 03 00 00 00 07 04 08")},
     {"txtDataLength", "comDoOnce", says("你输入的数据长度格式有误!"), says(ReadCountMessage)},
-    {"txtStationID", "Timer2", says("你输入的设备地址格式有误!"), sends("00 03 00 00 00 07 05 D9")},
+    {"txtStationID", "Timer2", says("你输入的设备地址格式有误!"),
+     says("你输入的设备地址格式有误!")},
     // A tick puts "1" into a register count that is not a number and reads one register.
     {"txtDataLength", "Timer2", sends("01 03 00 00 00 01 84 0A"), says(ReadCountMessage)},
     {"txtTimerSet", "cmdOneM", says("你输入的定时时长格式有误，应该为数字，值范围为100-60000!"),
@@ -132,6 +133,7 @@ TEST_F(HostileTexts, EveryFieldAHandlerReadsGetsItsMessageOrASoundFrame) {
             tool.window.lblCounter.caption = "0";
             tool.window.lblErrCounter.caption = "0";
             tool.state.CommReady = true;
+            tool.state.readReplyDue.reset();
             field->text = text;
 
             act(c.action);
@@ -152,9 +154,9 @@ TEST_F(HostileTexts, EveryFieldAHandlerReadsGetsItsMessageOrASoundFrame) {
     }
 }
 
-// The start field is read again when a reply comes: any text there decodes the reply from the
-// first field (a start that is not a number counts as 0) and never reaches outside the fields.
-TEST_F(HostileTexts, TheStartFieldReadAtTheReplyNeverMisplacesAValue) {
+// The reply's registers land by the start that went out: any text typed into the start field
+// before the reply comes moves no value and never reaches outside the fields.
+TEST_F(HostileTexts, TheStartFieldEditedBeforeTheReplyNeverMisplacesAValue) {
     const auto reply = bytesOf("01 03 0E 04 D2 0C E4 27 10 01 F4 00 0A 00 0A 00 00 31 91");
     for (const auto& text : hostileTexts) {
         SCOPED_TRACE("txtStartID = \"" + text.substr(0, 20) + "\"");

@@ -1,7 +1,7 @@
 // What the tool does when the sensor misbehaves on the line: the sensor's fault switches and
 // bytes pushed into the pty by hand, through the real adapter and the receive handler. The tool
-// keeps no time-out and checks no CRC, so a reply that never completes leaves the yellow dot and
-// a reply with a wrong CRC is decoded like any other.
+// keeps no time-out, so a reply that never completes leaves the yellow dot, and it decodes only a
+// valid reply, so a reply with a wrong CRC shows in the dump alone.
 
 #include "live_tool.h"
 
@@ -60,7 +60,7 @@ TEST_F(LineFaults, NoReplyLeavesTheYellowDotAndDecodesNothing) {
     EXPECT_EQ(tool->window.lblCounter.caption, "1");
 }
 
-TEST_F(LineFaults, AReplyWithABadCrcIsDecodedAllTheSame) {
+TEST_F(LineFaults, AReplyWithABadCrcIsShownButNotDecoded) {
     startWith({.badCrc = true});
     click("comDoOnce");
     ASSERT_TRUE(waitFor([&] { return tool->state.RecvCount == 1; }));
@@ -69,9 +69,9 @@ TEST_F(LineFaults, AReplyWithABadCrcIsDecodedAllTheSame) {
     ASSERT_EQ(dump.size(), fullReplyDump.size());
     EXPECT_EQ(dump.substr(0, dump.size() - 6), fullReplyDump.substr(0, dump.size() - 6));
     EXPECT_NE(dump.substr(dump.size() - 6), " 31 91");
-    EXPECT_EQ(tool->window.txtValue[0].text, "12.34");
-    EXPECT_EQ(tool->window.txtValue[1].text, "3.30");
-    EXPECT_EQ(tool->window.indicator.top(), IndicatorImage::imgConnected);
+    EXPECT_EQ(tool->window.txtValue[0].text, "-");
+    EXPECT_EQ(tool->window.txtValue[1].text, "-");
+    EXPECT_EQ(tool->window.indicator.top(), IndicatorImage::ImgYellow);
 }
 
 TEST_F(LineFaults, AnExceptionReplyIsShorterThanAnyThresholdAndIsClearedByTheNextRequest) {

@@ -109,7 +109,8 @@ void MainWindowLookTest::controlsSitWhereTheWindowPutsThem_data() {
     row("Label8(1)", "Frame10", {192, 24, 57, 17}, "超始地址");
     row("txtDataLength", "Frame10", {336, 24, 33, 18}, "7");
     // Address commands.
-    row("Label2(7)", "Frame12", {16, 26, 121, 17}, "将地址      修改为  ");
+    // Eight pixels left of where the blanks put 修改为 under the new address field.
+    row("Label2(7)", "Frame12", {8, 26, 121, 17}, "将地址      修改为  ");
     row("txtSetID(0)", "Frame12", {56, 24, 29, 18}, "1");
     row("txtSetID(1)", "Frame12", {128, 24, 37, 18}, "1");
     row("cmdChangeID", "Frame12", {184, 16, 81, 25}, "执行");

@@ -63,6 +63,7 @@ private slots:
     void choosing19200ReopensThePortAtThatRate();
     void cyclicReadingPollsOnTheTimerUntilStopped();
     void statusBarAndTrafficWindowShowEachExchange();
+    void aTickRefusedByACheckStopsThePollingSoItsBoxComesOnce();
 
 private:
     template <typename Widget = QWidget> Widget* widget(const char* control) const {
@@ -217,6 +218,27 @@ void MainWindowSensorTest::cyclicReadingPollsOnTheTimerUntilStopped() {
     QTRY_VERIFY_WITH_TIMEOUT(shown("lblCounter").toInt() >= 3, ReplyDeadlineMs);
     click("cmdStopOnce");
     QVERIFY(!m_window->tool().window.Timer2.enabled);
+}
+
+void MainWindowSensorTest::aTickRefusedByACheckStopsThePollingSoItsBoxComesOnce() {
+    auto* interval = widget<QLineEdit>("txtTimerSet");
+    interval->selectAll();
+    QTest::keyClicks(interval, QStringLiteral("50"));
+    click("cmdOneM");
+    QTRY_COMPARE_WITH_TIMEOUT(shown("txtValue(0)"), QStringLiteral("12.34"), ReplyDeadlineMs);
+    {
+        gui_test::BoxCloser closer;
+        auto* count = widget<QLineEdit>("txtDataLength");
+        count->selectAll();
+        QTest::keyClicks(count, QStringLiteral("15"));
+        QTRY_VERIFY_WITH_TIMEOUT(closer.seen.has_value(), ReplyDeadlineMs);
+        QCOMPARE(closer.seen->text, QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-8!"));
+    }
+    QVERIFY(!m_window->tool().window.Timer2.enabled);
+    // Ten intervals later no box has come back.
+    gui_test::BoxCloser later;
+    QTest::qWait(500);
+    QVERIFY(!later.seen.has_value());
 }
 
 } // namespace kv7000

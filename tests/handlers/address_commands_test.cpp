@@ -181,14 +181,22 @@ TEST_F(AddressCommands, ChangeReplyShowsTheNewAddressFromItsFourthByte) {
     EXPECT_EQ(tool.window.txtSetID[1].text, "17");
 }
 
-TEST_F(AddressCommands, ReadReplyShowsTheSensorsAddressOnceSixOfItsSevenBytesWait) {
+TEST_F(AddressCommands, ReadReplyIsTakenOnceSixBytesWaitAndShowsTheSensorsAddress) {
     cmdReadAdd_Click(tool);
     port.deliver(bytesOf("05 03 02 00 05"));
     EXPECT_EQ(tool.window.txtState.text, "");
-    port.deliver(bytesOf("89"));
-    EXPECT_EQ(tool.window.txtState.text, " 05 03 02 00 05 89");
+    port.deliver(bytesOf("89 87"));
+    EXPECT_EQ(tool.window.txtState.text, " 05 03 02 00 05 89 87");
     EXPECT_EQ(tool.window.txtSetID[0].text, "5");
     EXPECT_EQ(tool.window.txtStationID.text, "5");
+}
+
+TEST_F(AddressCommands, ReadReplyTakenBeforeItsLastByteShowsNoAddress) {
+    cmdReadAdd_Click(tool);
+    port.deliver(bytesOf("05 03 02 00 05 89"));
+    EXPECT_EQ(tool.window.txtState.text, " 05 03 02 00 05 89");
+    EXPECT_EQ(tool.window.txtSetID[0].text, "1");
+    EXPECT_EQ(tool.window.txtStationID.text, "1");
 }
 
 } // namespace

@@ -67,10 +67,10 @@ const SentCase sentCases[] = {
     {"OffsetScaledAsFloat", 1, "9.995", "FA 06 0A 02 03 E8 3E E7"},
     {"OffsetSmallScaledAsFloat", 1, "0.015", "FA 06 0A 02 00 02 BF 98"},
     {"Sleep65000IsInclusive", 2, "65000", "FA 06 0A 03 FD E8 2F 47"},
-    {"SleepMinusOneWrapsTo65535", 2, "-1", "FA 06 0A 03 FF FF 6E 29"},
+    {"SleepZeroIsInclusive", 2, "0", "FA 06 0A 03 00 00 6F 99"},
+    {"SleepMinusZeroIsZero", 2, "-0", "FA 06 0A 03 00 00 6F 99"},
     {"SleepTwoAndAHalfGoesDown", 2, "2.5", "FA 06 0A 03 00 02 EE 58"},
     {"SleepThreeAndAHalfGoesUp", 2, "3.5", "FA 06 0A 03 00 04 6E 5A"},
-    {"SleepLowestWrapped", 2, "-65536.5", "FA 06 0A 03 00 00 6F 99"},
     {"WakeTen", 3, "10", "FA 06 0A 04 00 0A 5E 5F"},
     {"WakeOneIsInclusive", 3, "1", "FA 06 0A 04 00 01 1F 98"},
     {"ModeOne", 4, "1", "FA 06 0A 05 00 01 4E 58"},
@@ -126,10 +126,8 @@ const RefusedCase refusedCases[] = {
     {"DaMinimumFarAbove", 5, "1e30", NoRegisterForm},
     // Just below zero after scaling: the wrap gives 65535.5 or more, which rounds to 65536.
     {"OffsetJustBelowZero", 1, "-0.004", NoRegisterForm},
-    {"SleepMinusHalf", 2, "-0.5", NoRegisterForm},
     {"RangeTinyNegative", 0, "-1e-9", NoRegisterForm},
     // Below -65536.5 after scaling: still negative after the wrap.
-    {"SleepBelowLowestWrapped", 2, "-65537", NoRegisterForm},
     {"RangeBelowLowestWrapped", 0, "-6.5537", NoRegisterForm},
     // Too large for a 32-bit float, typed or after scaling.
     {"ModeBeyondFloat", 4, "1e39", NoRegisterForm},
@@ -139,6 +137,19 @@ const RefusedCase refusedCases[] = {
     // The range check comes first: 70000 has no register form either.
     {"RangeCheckBeforeRegisterForm", 3, "70000", WakeTime},
 };
+
+// A sleep time below 0 is refused like one above 65000, instead of wrapping to 65535 and more.
+const RefusedCase sleepBelowZeroCases[] = {
+    {"SleepMinusOne", 2, "-1", SleepTime},
+    {"SleepMinusHalf", 2, "-0.5", SleepTime},
+    {"SleepTinyNegative", 2, "-1e-9", SleepTime},
+    {"SleepLowestThatWrapped", 2, "-65536.5", SleepTime},
+    {"SleepBelowLowestThatWrapped", 2, "-65537", SleepTime},
+};
+
+INSTANTIATE_TEST_SUITE_P(SleepBelowZero, ParameterWriteRefuses,
+                         ::testing::ValuesIn(sleepBelowZeroCases),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParameterWriteRefuses, ::testing::ValuesIn(refusedCases),
                          [](const auto& row) { return std::string(row.param.name); });

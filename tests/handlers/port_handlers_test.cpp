@@ -20,8 +20,7 @@ protected:
     }
 };
 
-TEST_F(PortHandlers, ChoosingAnotherPortReopensThereWithoutMovingTheIndicator) {
-    tool.window.indicator.raise(IndicatorImage::ImgYellow);
+TEST_F(PortHandlers, ChoosingAnotherPortReopensThere) {
     tool.state.CommReady = false;
     choosePort(2);
     EXPECT_EQ(port.operations, (Ops{"PortOpen=false", "CommPort=3", "Settings=9600,N,8,1",
@@ -29,7 +28,6 @@ TEST_F(PortHandlers, ChoosingAnotherPortReopensThereWithoutMovingTheIndicator) {
     EXPECT_TRUE(port.PortOpen());
     EXPECT_EQ(tool.state.CommNum, 3);
     EXPECT_TRUE(tool.state.CommReady);
-    EXPECT_EQ(tool.window.indicator.top(), IndicatorImage::ImgYellow);
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -42,7 +40,6 @@ TEST_F(PortHandlers, ChoosingAMissingPortIsSilentAndStillAllowsPolling) {
                                     "PortOpen=true failed", "RThreshold=1", "InputMode=1"}));
     EXPECT_EQ(tool.state.CommNum, 7);
     EXPECT_TRUE(tool.state.CommReady);
-    EXPECT_EQ(tool.window.indicator.top(), IndicatorImage::imgConnected);
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -52,6 +49,51 @@ TEST_F(PortHandlers, NoEntrySelectedClosesThePortAndAsksForOne) {
     EXPECT_EQ(messages.shown, std::vector{plainMessage("请选择端口")});
     EXPECT_EQ(tool.state.CommNum, 1);
 }
+
+// After a port choice the indicator tells whether the port is open, whatever it showed before.
+struct ChoiceCase {
+    const char* name;
+    int index;
+    bool available;
+    IndicatorImage before;
+    IndicatorImage after;
+};
+
+class PortChoiceIndicator : public PortHandlers,
+                            public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(PortChoiceIndicator, ShowsWhetherThePortIsOpen) {
+    const ChoiceCase& c = GetParam();
+    if (!c.available) {
+        port.unavailablePorts = {c.index + 1};
+    }
+    tool.window.indicator.raise(c.before);
+    std::vector<IndicatorImage> topWhileShown;
+    messages.whileShown = [&](const Message&) {
+        topWhileShown.push_back(tool.window.indicator.top());
+    };
+    choosePort(c.index);
+    EXPECT_EQ(tool.window.indicator.top(), c.after);
+    EXPECT_EQ(port.PortOpen(), c.after == IndicatorImage::imgConnected);
+    // Only a missing choice has a message, and the indicator is right while it shows.
+    if (c.index < 0) {
+        EXPECT_EQ(topWhileShown, std::vector{c.after});
+    } else {
+        EXPECT_TRUE(messages.shown.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, PortChoiceIndicator,
+    ::testing::Values(ChoiceCase{"NoDeviceBehindThePort", 6, false, IndicatorImage::imgConnected,
+                                 IndicatorImage::imgNotConnected},
+                      ChoiceCase{"PortOpened", 2, true, IndicatorImage::imgNotConnected,
+                                 IndicatorImage::imgConnected},
+                      ChoiceCase{"PortOpenedWhileWaiting", 2, true, IndicatorImage::ImgYellow,
+                                 IndicatorImage::imgConnected},
+                      ChoiceCase{"NoEntrySelected", -1, true, IndicatorImage::imgConnected,
+                                 IndicatorImage::imgNotConnected}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PortHandlers, BaudChoiceReopensAnOpenPortAndKeepsItsThreshold) {
     port.setRThreshold(6);

@@ -3,6 +3,8 @@
 #include "protocol/hex_text.h"
 #include "tool_fixture.h"
 
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace kv7000 {
@@ -21,6 +23,9 @@ constexpr const char* IntervalRangeMessage =
 
 class Reading : public testing::StartedToolFixture {
 protected:
+    Reading() {
+        tool.clock = [this] { return now; };
+    }
     void setFields(const std::string& station, const std::string& function,
                    const std::string& start, const std::string& count) {
         tool.window.txtStationID.text = station;
@@ -32,11 +37,21 @@ protected:
         tool.window.lblCounter.caption = polls;
         tool.window.lblErrCounter.caption = receptions;
     }
-    // A tick as the window delivers it: through the gate.
-    void tick() {
+    // A tick as the window delivers it, through the gate; by default long after any reply of
+    // the read before could still come.
+    void tick(std::chrono::milliseconds later = std::chrono::seconds(1)) {
+        now += later;
         tool.gate.run([this] { Timer2_Timer(tool); });
     }
     std::vector<Message> messagesOf(const std::string& text) { return {plainMessage(text)}; }
+    void chooseBaud(const std::string& rate) {
+        const auto& entries = tool.window.Combo2.entries();
+        const auto entry = std::find(entries.begin(), entries.end(), rate);
+        ASSERT_NE(entry, entries.end());
+        tool.window.Combo2.setSelectedIndex(static_cast<int>(entry - entries.begin()));
+    }
+
+    LineTime now{};
 };
 
 // --- The single read: field values to the bytes on the wire --------------------------------
@@ -87,14 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "01 02 00 00 00 07 39 C8", 19, "01 02 00 00 00 07 39 C8 "},
                       ReadCase{"StationRoundsDown", "2.9", "3", "0", "7", "02 03 00 00 00 07 04 3B",
                                19, "02 03 00 00 00 07 04 3B "},
-                      ReadCase{"StationTooLargeSentAsZero", "256", "3", "0", "7",
-                               "00 03 00 00 00 07 05 D9", 19, "00 03 00 00 00 07 05 D9 "},
                       ReadCase{"StartBelowZeroSentAsZero", "1", "3", "-1", "7",
                                "01 03 00 00 00 07 04 08", 19, "01 03 00 00 00 07 04 08 "},
-                      ReadCase{"FunctionRoundingPastAByteSentAsZero", "1", "255.5", "0", "7",
-                               "01 00 00 00 00 07 40 08", 19, "01 00 00 00 00 07 40 08 "},
-                      ReadCase{"LargestValuesThatFit", "255.9", "254.5", "10", "1",
-                               "FF FE 00 0A 00 01 DC 02", 7, "FF FE 00 A 00 01 DC 02 "},
+                      ReadCase{"LargestStationAndFunction", "250.9", "127.4", "10", "1",
+                               "FA 7F 00 0A 00 01 E0 49", 7, "FA 7F 00 A 00 01 E0 49 "},
                       ReadCase{"BlanksAndExponentAreNumbers", " 1 ", "3e0", "255", "7",
                                "01 03 00 FF 00 07 34 38", 19, "01 03 00 FF 00 07 34 38 "}),
     [](const auto& row) { return std::string(row.param.name); });
@@ -162,6 +173,25 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"FormatsBeforeCountRange", "1", "3", "x", "9", "你输入的起始地址格式有误!"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A station outside 1 to 250 or a function code outside 1 to 127 has no place in the request:
+// refused with the field's own message rather than sent as 0x00, the broadcast or no function.
+INSTANTIATE_TEST_SUITE_P(
+    StationAndFunctionRange, SingleReadCheck,
+    ::testing::Values(
+        CheckCase{"Station256", "256", "3", "0", "7", "你输入的设备地址格式有误!"},
+        CheckCase{"Station251", "251", "3", "0", "7", "你输入的设备地址格式有误!"},
+        CheckCase{"StationMinusOne", "-1", "3", "0", "7", "你输入的设备地址格式有误!"},
+        CheckCase{"StationHuge", "1e308", "3", "0", "7", "你输入的设备地址格式有误!"},
+        CheckCase{"StationHalf", "0.5", "3", "0", "7", "你输入的设备地址格式有误!"},
+        CheckCase{"StationZero", "0", "3", "0", "7", "你输入的设备地址格式有误!"},
+        CheckCase{"Function256", "1", "256", "0", "7", "你输入的功能码格式有误!"},
+        CheckCase{"FunctionRoundsTo128", "1", "127.5", "0", "7", "你输入的功能码格式有误!"},
+        CheckCase{"FunctionZero", "1", "0", "0", "7", "你输入的功能码格式有误!"},
+        CheckCase{"FunctionHalfRoundsToZero", "1", "0.5", "0", "7", "你输入的功能码格式有误!"},
+        CheckCase{"StationRangeBeforeFunctionFormat", "300", "x", "0", "7",
+                  "你输入的设备地址格式有误!"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 TEST_F(Reading, PortClosedShowsItsMessageTurnsRedAndHoldsPolling) {
     Command1_Click(tool);
     tool.window.indicator.raise(IndicatorImage::imgConnected);
@@ -208,41 +238,61 @@ TEST(ReadingOnAVanishedPort, AFailedWriteIsPassedOverAndTheRequestStillShown) {
 
 // --- Counters -----------------------------------------------------------------------------
 
-TEST_F(Reading, CounterGuardEndsTheReadSilentlyAfterCountingThePoll) {
-    setCounters("3", "5");
-    tool.window.txtState.text = " 01";
-    comDoOnce_Click(tool);
-    EXPECT_EQ(tool.window.lblCounter.caption, "4");
-    EXPECT_EQ(tool.window.txtState.text, "");
-    EXPECT_TRUE(port.operations.empty());
+// The counters only count: whatever they show, a read goes out and adds one poll.
+struct CounterCase {
+    const char* name;
+    const char* polls;
+    const char* receptions;
+    bool byTick;
+    const char* pollsAfter;
+};
+
+class CountersNeverHoldARead : public Reading, public ::testing::WithParamInterface<CounterCase> {};
+
+TEST_P(CountersNeverHoldARead, TheReadGoesOutAndOnlyThePollIsCounted) {
+    const CounterCase& c = GetParam();
+    setCounters(c.polls, c.receptions);
+    if (c.byTick) {
+        tick();
+    } else {
+        comDoOnce_Click(tool);
+    }
+    EXPECT_EQ(port.written.size(), 1u);
+    EXPECT_EQ(tool.window.lblCounter.caption, c.pollsAfter);
+    EXPECT_EQ(tool.window.lblErrCounter.caption, c.receptions);
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(Reading, CounterGuardLetsEqualCountsThrough) {
-    setCounters("3", "4");
-    comDoOnce_Click(tool);
-    EXPECT_EQ(tool.window.lblCounter.caption, "4");
-    EXPECT_EQ(port.written.size(), 1u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Counters, CountersNeverHoldARead,
+    ::testing::Values(
+        // After 65536 polls the tick starts the poll counter again from 0.
+        CounterCase{"PollCounterWrapsBelowTheReceiveCount", "65536", "65000", true, "1"},
+        CounterCase{"MoreReceptionsThanPolls", "3", "5", false, "4"},
+        CounterCase{"EqualCounts", "3", "4", false, "4"},
+        CounterCase{"CaptionsThatAreNoNumbersCountAsZero", "lost", "?", false, "1"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(Reading, ACounterCaptionThatIsNoNumberCountsAsZero) {
-    setCounters("lost", "?");
+TEST_F(Reading, AfterTwoAddressReadsTheNextReadGoesOut) {
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(click(tool, "cmdReadAdd"));
+        port.deliver(bytesOf("01 03 02 00 01 79 84"));
+    }
+    ASSERT_EQ(tool.window.lblErrCounter.caption, "2");
     comDoOnce_Click(tool);
+    ASSERT_EQ(port.written.size(), 3u);
+    EXPECT_EQ(port.written[2], bytesOf("01 03 00 00 00 07 04 08"));
     EXPECT_EQ(tool.window.lblCounter.caption, "1");
-    EXPECT_EQ(port.written.size(), 1u);
 }
 
-TEST_F(Reading, AfterListeningTheGuardHoldsReadsUntilThePollsCatchUp) {
+TEST_F(Reading, AfterListeningTheNextReadGoesOut) {
     Command2_Click(tool);
     port.deliver(bytesOf("01 03 02 00 0A 38 43"));
     port.deliver(bytesOf("01 03 02 00 0B F9 83"));
     ASSERT_EQ(tool.window.lblErrCounter.caption, "2");
-
     comDoOnce_Click(tool);
-    EXPECT_TRUE(port.written.empty());
-    comDoOnce_Click(tool);
-    EXPECT_EQ(tool.window.lblCounter.caption, "2");
     EXPECT_EQ(port.written.size(), 1u);
+    EXPECT_EQ(tool.window.lblCounter.caption, "1");
 }
 
 // --- Cyclic reading -----------------------------------------------------------------------
@@ -309,33 +359,76 @@ TEST_F(Reading, ATickReplacesACountThatIsNoNumberByOne) {
     EXPECT_EQ(port.written[0], bytesOf("01 03 00 00 00 01 84 0A"));
 }
 
-TEST_F(Reading, ATickStillShowsTheOtherFieldMessages) {
-    tool.window.txtFunID.text = "";
+// A tick whose read an input check refuses stops the cyclic reading before its message, so that
+// the box does not come back after each OK and the stop button stays within reach.
+struct RefusedTickCase {
+    const char* name;
+    const char* field;
+    const char* text;
+    const char* message;
+};
+
+class RefusedTick : public Reading, public ::testing::WithParamInterface<RefusedTickCase> {};
+
+TEST_P(RefusedTick, StopsTheCyclicReadingBeforeItsMessage) {
+    const RefusedTickCase& c = GetParam();
+    tool.window.txtTimerSet.text = "50";
+    cmdOneM_Click(tool);
     tick();
-    EXPECT_EQ(messages.shown, messagesOf("你输入的功能码格式有误!"));
-    EXPECT_TRUE(port.written.empty());
+    ASSERT_EQ(port.written.size(), 1u);
+    findTextField(tool.window, c.field)->text = c.text;
+    std::vector<bool> pollingWhileShown;
+    messages.whileShown = [&](const Message&) {
+        pollingWhileShown.push_back(tool.window.Timer2.enabled);
+    };
+
+    // The timer ticks only while it is enabled, as the window's timer does.
+    for (int i = 0; i < 20; ++i) {
+        if (tool.window.Timer2.enabled) {
+            tick();
+        }
+    }
+
+    EXPECT_EQ(messages.shown, messagesOf(c.message));
+    EXPECT_EQ(pollingWhileShown, std::vector<bool>{false});
+    EXPECT_EQ(tool.window.Timer2.interval, 50);
+    EXPECT_EQ(port.written.size(), 1u);
+    EXPECT_EQ(tool.window.lblCounter.caption, "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, RefusedTick,
+    ::testing::Values(
+        // The count was cleared, a tick put "1" into it, and the operator typed 5 after it.
+        RefusedTickCase{"CountFifteen", "txtDataLength", "15", CountRangeMessage},
+        RefusedTickCase{"StationNotANumber", "txtStationID", "x", "你输入的设备地址格式有误!"},
+        RefusedTickCase{"EmptyFunction", "txtFunID", "", "你输入的功能码格式有误!"},
+        RefusedTickCase{"StartNotANumber", "txtStartID", "z", "你输入的起始地址格式有误!"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(Reading, AClickRefusedWhilePollingLeavesThePollingOn) {
+    cmdOneM_Click(tool);
+    tool.window.txtDataLength.text = "9";
+    comDoOnce_Click(tool);
+    EXPECT_EQ(messages.shown, messagesOf(CountRangeMessage));
+    EXPECT_TRUE(tool.window.Timer2.enabled);
 }
 
 TEST_F(Reading, PollCounterWrapsAboveSixtyFiveThousandFiveHundredThirtyFive) {
     cmdOneM_Click(tool);
-    setCounters("65535", "3");
+    setCounters("65535", "65000");
     tick();
     EXPECT_EQ(tool.window.lblCounter.caption, "65536");
-    EXPECT_EQ(port.written.size(), 1u);
-
-    // The wrap leaves the receive counter, so reads wait until the polls pass it again.
     tick();
     EXPECT_EQ(tool.window.lblCounter.caption, "1");
-    EXPECT_EQ(tool.window.lblErrCounter.caption, "3");
     tick();
     EXPECT_EQ(tool.window.lblCounter.caption, "2");
-    EXPECT_EQ(port.written.size(), 1u);
-    tick();
-    EXPECT_EQ(tool.window.lblCounter.caption, "3");
-    EXPECT_EQ(port.written.size(), 2u);
+    // The wrap leaves the receive counter, and every tick reads.
+    EXPECT_EQ(tool.window.lblErrCounter.caption, "65000");
+    EXPECT_EQ(port.written.size(), 3u);
 }
 
-TEST_F(Reading, ATickWithThePortClosedWarnsOnceThenHoldsUntilCyclicReadingStartsAgain) {
+TEST_F(Reading, ATickWithThePortClosedWarnsOnceThenHoldsUntilThePortIsOpenedAgain) {
     cmdOneM_Click(tool);
     tick();
     ASSERT_EQ(port.written.size(), 1u);
@@ -352,17 +445,45 @@ TEST_F(Reading, ATickWithThePortClosedWarnsOnceThenHoldsUntilCyclicReadingStarts
     EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(tool.window.lblCounter.caption, heldCount);
 
-    // The open button does not resume the reads.
     cmdCom_Click(tool);
-    ASSERT_TRUE(port.PortOpen());
-    tick();
-    EXPECT_EQ(port.written.size(), 1u);
-
-    cmdOneM_Click(tool);
     tick();
     EXPECT_EQ(port.written.size(), 2u);
     EXPECT_EQ(messages.shown.size(), 1u);
 }
+
+// Opening the port with the open button resumes the cyclic reading that the closed port held.
+struct ReopenCase {
+    const char* name;
+    bool portAvailable;
+    bool resumes;
+};
+
+class ReopenWhileHeld : public Reading, public ::testing::WithParamInterface<ReopenCase> {};
+
+TEST_P(ReopenWhileHeld, ResumesWhenTheOpeningSucceeds) {
+    const ReopenCase& c = GetParam();
+    cmdOneM_Click(tool);
+    tick();
+    // The device vanishes: the port closes and the next tick holds the polling.
+    port.setPortOpen(false);
+    tick();
+    ASSERT_FALSE(tool.state.CommReady);
+    if (!c.portAvailable) {
+        port.unavailablePorts = {1};
+    }
+
+    cmdCom_Click(tool);
+    tick();
+
+    EXPECT_EQ(tool.state.CommReady, c.resumes);
+    EXPECT_EQ(port.written.size(), c.resumes ? 2u : 1u);
+    EXPECT_TRUE(tool.window.Timer2.enabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Opening, ReopenWhileHeld,
+                         ::testing::Values(ReopenCase{"DeviceBack", true, true},
+                                           ReopenCase{"DeviceStillGone", false, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Reading, ChoosingAPortResumesHeldPolling) {
     cmdOneM_Click(tool);
@@ -384,13 +505,79 @@ TEST_F(Reading, CyclicStartOnAClosedPortIsAcceptedAndTheFirstTickHolds) {
     EXPECT_FALSE(tool.state.CommReady);
 }
 
-TEST_F(Reading, ATickBeforeTheReplyIsCompleteDropsThePartialBytes) {
+// A tick while the reply to the read before is still coming in (fewer bytes than its threshold
+// arrived and its reply time at the line's baud rate has not passed) leaves it alone: it sends
+// nothing, counts no poll and keeps the bytes; the next tick goes on.
+TEST_F(Reading, AtTwentyFourHundredBaudAndFiftyMillisecondsEveryReplyStillArrives) {
+    chooseBaud("2400");
+    tool.window.txtTimerSet.text = "50";
+    cmdOneM_Click(tool);
+    const auto reply = bytesOf("01 03 0E 04 D2 0C E4 27 10 01 F4 00 0A 00 0A 00 00 31 91");
+    for (int poll = 0; poll < 3; ++poll) {
+        tool.window.txtValue[0].text = "-";
+        tick(std::chrono::milliseconds(50));
+        ASSERT_EQ(port.written.size(), static_cast<std::size_t>(poll + 1));
+        // The 19 bytes take 79 ms: 12 of them have come by the next tick, 50 ms later.
+        port.deliver({reply.begin(), reply.begin() + 12});
+        tick(std::chrono::milliseconds(50));
+        EXPECT_EQ(port.written.size(), static_cast<std::size_t>(poll + 1));
+        port.deliver({reply.begin() + 12, reply.end()});
+        EXPECT_EQ(tool.window.txtValue[0].text, "12.34");
+    }
+    EXPECT_EQ(tool.window.lblCounter.caption, "4");
+    EXPECT_EQ(tool.window.lblErrCounter.caption, "4");
+}
+
+struct DueReplyCase {
+    const char* name;
+    const char* rate;
+    const char* arrived; // bytes of the reply that came before the tick
+    int tickAfterMs;
+    bool held;
+};
+
+class TickWhileAReplyIsDue : public Reading, public ::testing::WithParamInterface<DueReplyCase> {};
+
+TEST_P(TickWhileAReplyIsDue, LeavesItAloneUntilItsReplyTimePassed) {
+    const DueReplyCase& c = GetParam();
+    chooseBaud(c.rate);
     comDoOnce_Click(tool);
-    port.deliver(bytesOf("01 03 0E 00"));
-    ASSERT_EQ(port.receiveBuffer().size(), 4u);
-    tick();
-    EXPECT_TRUE(port.receiveBuffer().empty());
-    EXPECT_EQ(tool.window.lblErrCounter.caption, "0");
+    const auto arrived = bytesOf(c.arrived);
+    port.deliver(arrived);
+
+    tick(std::chrono::milliseconds(c.tickAfterMs));
+
+    EXPECT_EQ(port.written.size(), c.held ? 1u : 2u);
+    EXPECT_EQ(tool.window.lblCounter.caption, c.held ? "1" : "2");
+    EXPECT_EQ(port.receiveBuffer(), c.held ? arrived : std::vector<std::uint8_t>{});
+}
+
+// A read of seven registers: its reply time is the 8-byte request and the 19-byte reply on the
+// wire plus 200 ms, 312.5 ms at 2400 baud and 228.1 ms at 9600 baud.
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, TickWhileAReplyIsDue,
+    ::testing::Values(
+        DueReplyCase{"HalfAReplyAt2400BaudAfter50Ms", "2400", "01 03 0E 04 D2 0C E4 27 10 01 F4",
+                     50, true},
+        DueReplyCase{"NothingYetAt2400BaudJustBeforeTheReplyTime", "2400", "", 312, true},
+        DueReplyCase{"NothingAt2400BaudAfterTheReplyTime", "2400", "", 313, false},
+        DueReplyCase{"HalfAReplyAt9600BaudAfterTheReplyTime", "9600", "01 03 0E 04", 229, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(Reading, ATickAfterTheReplyCameOrAnotherRequestGoesOn) {
+    tool.window.txtDataLength.text = "1";
+    comDoOnce_Click(tool);
+    port.deliver(bytesOf("01 03 02 04 D2 3A D9"));
+    tick(std::chrono::milliseconds(10));
+    EXPECT_EQ(port.written.size(), 2u);
+
+    ASSERT_TRUE(click(tool, "cmdReadAdd"));
+    tick(std::chrono::milliseconds(10));
+    EXPECT_EQ(port.written.size(), 4u);
+
+    Command2_Click(tool);
+    tick(std::chrono::milliseconds(10));
+    EXPECT_EQ(port.written.size(), 5u);
 }
 
 TEST_F(Reading, StopOnlyDisablesTheTimer) {
@@ -412,7 +599,7 @@ TEST_F(Reading, AReplyAfterStopIsStillShown) {
     tool.window.txtDataLength.text = "1";
     comDoOnce_Click(tool);
     cmdStopOnce_Click(tool);
-    port.deliver(bytesOf("01 03 02 04 D2 BB 99"));
+    port.deliver(bytesOf("01 03 02 04 D2 3A D9"));
     EXPECT_EQ(tool.window.txtValue[0].text, "12.34");
 }
 
@@ -454,7 +641,7 @@ TEST_F(Reading, AnUploadedFrameIsDecodedLikeAReadReply) {
     Command2_Click(tool);
     port.deliver(bytesOf("01 03 04 04 D2"));
     EXPECT_EQ(tool.window.lblErrCounter.caption, "0");
-    port.deliver(bytesOf("0C E4 FF FF"));
+    port.deliver(bytesOf("0C E4 5E 71"));
     EXPECT_EQ(tool.window.lblErrCounter.caption, "1");
     EXPECT_EQ(tool.window.txtValue[0].text, "12.34");
     EXPECT_EQ(tool.window.txtValue[1].text, "3.30");
@@ -463,15 +650,18 @@ TEST_F(Reading, AnUploadedFrameIsDecodedLikeAReadReply) {
 
 // --- From the button to the values shown --------------------------------------------------
 
-TEST_F(Reading, AReadReplyIsShownWithTheStartFieldAsItReadsOnArrival) {
+TEST_F(Reading, AReadReplyLandsInTheFieldsOfTheStartThatWasSent) {
+    tool.window.txtStartID.text = "2";
     tool.window.txtDataLength.text = "2";
     comDoOnce_Click(tool);
     ASSERT_EQ(port.RThreshold(), 9);
-    tool.window.txtStartID.text = "2";
+    // An edit of the start field between the request and its reply moves nothing.
+    tool.window.txtStartID.text = "0";
     port.deliver(bytesOf("01 03 04 27 10 80 00"));
     EXPECT_EQ(tool.window.lblErrCounter.caption, "0");
-    port.deliver(bytesOf("C3 8F"));
-    EXPECT_EQ(tool.window.txtState.text, " 01 03 04 27 10 80 00 C3 8F");
+    port.deliver(bytesOf("90 82"));
+    EXPECT_EQ(tool.window.txtState.text, " 01 03 04 27 10 80 00 90 82");
+    EXPECT_EQ(tool.window.txtValue[0].text, "0");
     EXPECT_EQ(tool.window.txtValue[2].text, "1.0000");
     EXPECT_EQ(tool.window.txtValue[3].text, "327.68");
     EXPECT_EQ(tool.window.lblErrCounter.caption, "1");
@@ -511,6 +701,30 @@ TEST_F(Reading, APortEventDuringAMessageBoxIsHandledAfterTheRead) {
     EXPECT_EQ(receivedWhileShown, "0");
     EXPECT_EQ(tool.window.lblErrCounter.caption, "1");
     EXPECT_EQ(tool.window.txtState.text, " 01");
+}
+
+TEST_F(Reading, AHundredThousandEventsBehindAnOpenBoxWaitAsOneAndAreAllCounted) {
+    constexpr int Events = 100000;
+    tool.window.txtDataLength.text = "0";
+    std::size_t heldWhole = 0;
+    std::size_t heldCounts = 0;
+    messages.whileShown = [&](const Message&) {
+        for (int i = 0; i < Events; ++i) {
+            port.deliver(bytesOf("01"));
+        }
+        heldWhole = tool.gate.deferredWhole();
+        heldCounts = tool.gate.deferredCounts();
+    };
+
+    tick();
+
+    EXPECT_EQ(heldWhole, 1U);
+    EXPECT_EQ(heldCounts, std::size_t{Events - 1});
+    EXPECT_EQ(tool.state.RecvCount, Events);
+    EXPECT_EQ(tool.window.lblErrCounter.caption, std::to_string(Events));
+    // The one receive event that ran took every byte at once.
+    EXPECT_EQ(tool.window.txtState.text.size(), std::size_t{3 * Events});
+    EXPECT_TRUE(port.receiveBuffer().empty());
 }
 
 } // namespace

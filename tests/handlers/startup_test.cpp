@@ -101,7 +101,7 @@ TEST_F(StartUp, AByteArrivingBeforeAnyRequestIsShownAndNotDecoded) {
     EXPECT_EQ(tool.window.txtState.text, " 41");
     EXPECT_EQ(tool.window.lblErrCounter.caption, "1");
     EXPECT_EQ(tool.window.txtValue[0].text, "0");
-    EXPECT_EQ(tool.window.indicator.top(), IndicatorImage::imgConnected);
+    EXPECT_EQ(tool.window.indicator.top(), IndicatorImage::imgNotConnected);
 }
 
 TEST(Indicator, OnlyTheImageRaisedLastIsOnTop) {

@@ -2,7 +2,11 @@
 #include "tool_fixture.h"
 #include "wake/wake_queue.h"
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -14,9 +18,15 @@ class RecordingHost : public ScriptHost {
 public:
     explicit RecordingHost(const FakeSerialPort& port)
         : m_port(port) {}
-    void wait(int milliseconds) override { waited += milliseconds; }
+    void wait(int milliseconds) override {
+        waited += milliseconds;
+        stop = stopAtWait;
+    }
     int receiveThreshold() const override { return m_port.RThreshold(); }
+    bool stopped() const override { return stop; }
     int waited = 0;
+    bool stopAtWait = false;
+    bool stop = false;
 
 private:
     const FakeSerialPort& m_port;
@@ -103,6 +113,65 @@ TEST_P(RejectedLines, StopTheScriptWithTheLineAndReason) {
 INSTANTIATE_TEST_SUITE_P(Lines, RejectedLines, ::testing::ValuesIn(rejectedCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A script that cannot be read, or too large to be a script, stops with a reason instead of
+// ending as if it were empty or filling the memory.
+constexpr std::size_t Megabyte = std::size_t{1} << 20;
+
+struct UnreadableCase {
+    const char* name;
+    std::function<std::unique_ptr<std::istream>()> open;
+    std::string err;
+};
+
+std::unique_ptr<std::istream> textScript(std::string text) {
+    return std::make_unique<std::istringstream>(std::move(text));
+}
+
+// 1024-byte comment lines, `lines` of them.
+std::string comments(std::size_t lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        text += '#';
+        text.append(1022, 'x');
+        text += '\n';
+    }
+    return text;
+}
+
+class UnreadableScript : public OperatorScript,
+                         public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableScript, StopsWithItsReason) {
+    const auto script = GetParam().open();
+    EXPECT_EQ(runOperatorScript(*script, tool, host, out, err), 2);
+    EXPECT_EQ(err.str(), GetParam().err);
+    EXPECT_EQ(out.str(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, UnreadableScript,
+    ::testing::Values(UnreadableCase{"ADirectory",
+                                     [] {
+                                         return std::make_unique<std::ifstream>(
+                                             std::filesystem::temp_directory_path());
+                                     },
+                                     "script:1: the script cannot be read\n"},
+                      UnreadableCase{"ALineWithoutEnd",
+                                     [] { return textScript(std::string(Megabyte + 1, '0')); },
+                                     "script:1: a line may hold at most 1048576 bytes\n"},
+                      UnreadableCase{"MoreThanSixteenMegabytes",
+                                     [] { return textScript(comments(16 * 1024 + 1)); },
+                                     "script:16385: a script may hold at most 16777216 bytes\n"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(OperatorScript, ALineOfAMegabyteAndSixteenMegabytesInAllAreStillAScript) {
+    std::string script = "#" + std::string(Megabyte - 1, 'x') + "\n";
+    script += comments(15 * 1024 - 1);
+    script += "print txtFunID\n";
+    EXPECT_EQ(run(script), 0) << err.str();
+    EXPECT_EQ(out.str(), "txtFunID=3\n");
+}
+
 TEST(PrintingOutlet, PrintsEachBoxAsOneLine) {
     std::ostringstream out;
     PrintingOutlet outlet(out);
@@ -179,6 +248,13 @@ TEST_P(WakeSettings, AreRefusedOutsideTheirRanges) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, WakeSettings, ::testing::ValuesIn(wakeSettingCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(OperatorScript, AStoppedHostEndsTheScriptBeforeItsNextLine) {
+    host.stopAtWait = true;
+    EXPECT_EQ(run("print txtFunID\nwait 100\nprint txtFunID\n"), 0);
+    EXPECT_EQ(out.str(), "txtFunID=3\n");
+    EXPECT_EQ(err.str(), "");
+}
 
 TEST_F(OperatorScript, WaitHandsTheTimeToTheHost) {
     EXPECT_EQ(run("wait 0\nwait 250\nwait 86400000\n"), 0);

@@ -1,5 +1,9 @@
 #include "form/event_gate.h"
 
+#include "form/serial_port.h"
+
+#include <utility>
+
 namespace kv7000 {
 namespace {
 
@@ -25,11 +29,15 @@ void EventGate::run(const std::function<void()>& handler) {
     }
 }
 
-void EventGate::portEvent(std::function<void()> handler) {
-    if (m_running) {
-        m_deferred.push_back(std::move(handler));
+void EventGate::portEvent(int commEvent, std::function<void()> handle,
+                          std::function<void()> count) {
+    if (!m_running) {
+        runNow(handle);
+    } else if (commEvent == comm_event::Receive && !m_deferredReceive) {
+        m_deferredReceive = std::move(handle);
     } else {
-        runNow(handler);
+        m_count = std::move(count);
+        ++m_deferredCounts;
     }
 }
 
@@ -38,11 +46,19 @@ void EventGate::runNow(const std::function<void()>& handler) {
         RunningFlag running(m_running);
         handler();
     }
-    while (!m_deferred.empty()) {
-        const auto next = std::move(m_deferred.front());
-        m_deferred.pop_front();
+    // The deferred events may let further events in (a box of their own), so the loop runs
+    // until none is left.
+    while (m_deferredCounts > 0 || m_deferredReceive) {
         RunningFlag running(m_running);
-        next();
+        if (m_deferredCounts > 0) {
+            --m_deferredCounts;
+            if (m_count) {
+                m_count();
+            }
+        } else {
+            const auto receive = std::exchange(m_deferredReceive, nullptr);
+            receive();
+        }
     }
     if (m_afterHandlers) {
         m_afterHandlers();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <deque>
+#include <cstddef>
 #include <functional>
 
 namespace kv7000 {
@@ -14,10 +14,17 @@ public:
     // An operator's action or a tick of the polling timer: runs at once, or is dropped while a
     // handler runs (only a modal box can let one in then, and the operator cannot click behind it).
     void run(const std::function<void()>& handler);
-    // An event of the serial port: runs at once, or after the running handler.
-    void portEvent(std::function<void()> handler);
+    // An event of the serial port: `handle` runs at once, or after the running handler. Events
+    // that come meanwhile are coalesced, so that memory stays flat however many come: the first
+    // receive event waits to run whole, every other one only waits to be counted by `count`. That
+    // is all an event other than a receive does, and a later receive event would find the bytes
+    // taken by the first.
+    void portEvent(int commEvent, std::function<void()> handle, std::function<void()> count);
 
     bool busy() const { return m_running; }
+    // Port events waiting behind the running handler: to run whole (at most one), to be counted.
+    std::size_t deferredWhole() const { return m_deferredReceive ? 1 : 0; }
+    std::size_t deferredCounts() const { return m_deferredCounts; }
 
     // Runs after every handler that ran, once the gate is idle again: the presenter refreshes
     // the window from the model there.
@@ -27,7 +34,9 @@ private:
     void runNow(const std::function<void()>& handler);
 
     bool m_running = false;
-    std::deque<std::function<void()>> m_deferred;
+    std::function<void()> m_deferredReceive;
+    std::function<void()> m_count;
+    std::size_t m_deferredCounts = 0;
     std::function<void()> m_afterHandlers;
 };
 

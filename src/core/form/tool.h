@@ -53,6 +53,8 @@ public:
     void requestSent(const SentRequest& request);
     // The exchange that ended last, for the status bar; none before the first.
     const std::optional<Exchange>& lastExchange() const { return m_lastExchange; }
+    // The time on the line; tests set a clock of their own.
+    std::function<LineTime()> clock = LineClock::now;
 
 private:
     MessageOutlet& m_messages;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "monitor/line_time.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kv7000 {
 
@@ -24,6 +28,12 @@ struct ToolState {
     std::string CmdText;
     std::int32_t RecvCount = 0;
     bool CommReady = false;
+    // The request whose reply is awaited, as it went out; set with CmdKind by every request and
+    // emptied by the listen mode, where frames come unasked.
+    std::vector<std::uint8_t> pendingRequest;
+    // Until when the reply to the last single read may still be coming in: none once a receive
+    // event has taken it or another request or the listen mode has followed.
+    std::optional<LineTime> readReplyDue;
 
     // Keeps the CRC of the request just built, as the window's variables hold it.
     void keepCrc(std::uint16_t crc) {

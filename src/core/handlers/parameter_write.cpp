@@ -29,12 +29,12 @@ struct Setting {
 
 // By the index of the set button; the button writes the value field two rows further down.
 constexpr std::array<Setting, SettingButtons> Settings{{
-    {-NoBound, 6.0F, "你输入的值有误，正确的值范围为0到6!", 10000.0F},     // range coefficient
-    {-NoBound, 10.0F, "你输入的值有误，正确的值范围为0到10!", 100.0F},     // moisture offset
-    {-NoBound, 65000.0F, "你输入的值有误，正确的值范围为0到65000!", 1.0F}, // sleep time
-    {1.0F, 65000.0F, "你输入的值有误，正确的值范围为1到65000!", 1.0F},     // wake time
-    {-NoBound, NoBound, "", 1.0F},                                         // mode
-    {-NoBound, NoBound, "", 1.0F},                                         // D/A output minimum
+    {-NoBound, 6.0F, "你输入的值有误，正确的值范围为0到6!", 10000.0F}, // range coefficient
+    {-NoBound, 10.0F, "你输入的值有误，正确的值范围为0到10!", 100.0F}, // moisture offset
+    {0.0F, 65000.0F, "你输入的值有误，正确的值范围为0到65000!", 1.0F}, // sleep time
+    {1.0F, 65000.0F, "你输入的值有误，正确的值范围为1到65000!", 1.0F}, // wake time
+    {-NoBound, NoBound, "", 1.0F},                                     // mode
+    {-NoBound, NoBound, "", 1.0F},                                     // D/A output minimum
 }};
 constexpr std::size_t FirstSettingField = 2; // txtValue(0) and (1) are measured values
 

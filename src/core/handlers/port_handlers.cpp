@@ -5,6 +5,16 @@
 #include "input/operator_numbers.h"
 
 namespace kv7000 {
+namespace {
+
+// The indicator after a port choice tells whether the chosen port is open: a port that could not
+// be opened must not keep the green dot of the one before.
+void showPortOpen(Tool& tool) {
+    tool.window.indicator.raise(tool.MSComm1.PortOpen() ? IndicatorImage::imgConnected
+                                                        : IndicatorImage::imgNotConnected);
+}
+
+} // namespace
 
 void Combo1_Click(Tool& tool) {
     auto& port = tool.MSComm1;
@@ -13,18 +23,19 @@ void Combo1_Click(Tool& tool) {
     }
     const int index = tool.window.Combo1.selectedIndex();
     if (index < 0) {
+        showPortOpen(tool);
         tool.MsgBox("请选择端口");
         return;
     }
     port.setCommPort(static_cast<std::int16_t>(index + 1));
     tool.state.CommNum = port.CommPort();
     port.setSettings(lineSettingsText(tool.state.CommRate));
-    if (port.PortOpen()) {
-        return;
+    if (!port.PortOpen()) {
+        port.setPortOpen(true);
+        OpenOnComm(tool);
+        tool.state.CommReady = true;
     }
-    port.setPortOpen(true);
-    OpenOnComm(tool);
-    tool.state.CommReady = true;
+    showPortOpen(tool);
 }
 
 void Combo2_Click(Tool& tool) {
@@ -58,6 +69,8 @@ void cmdCom_Click(Tool& tool) {
         ok = port.setPortOpen(false);
     }
     if (ok && port.setPortOpen(true)) {
+        // Cyclic reading that a closed port held goes on with the port open again.
+        tool.state.CommReady = true;
         return;
     }
     indicator.raise(IndicatorImage::imgNotConnected);

@@ -2,18 +2,26 @@
 
 #include "form/tool.h"
 #include "input/operator_numbers.h"
+#include "monitor/reply_timeout.h"
 #include "protocol/hex_text.h"
 #include "protocol/request_frame.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kv7000 {
 namespace {
 
 constexpr int FewestRegisters = 1;
 constexpr int MostRegisters = 8;
+// Station 0 is the broadcast, which no sensor answers; 250 is the service address.
+constexpr double LowestStation = 1;
+constexpr double HighestStation = 250;
+// Function codes with the exception flag clear.
+constexpr double LowestFunction = 1;
+constexpr double HighestFunction = 127;
 // Station, function code and byte count, then the CRC after the register bytes.
 constexpr int ReplyFraming = 5;
 // The shortest frame a sensor uploads by itself: one register.
@@ -52,17 +60,26 @@ double fieldValue(const TextField& field) {
     return numbers::parse(field.text).value_or(0.0);
 }
 
-// The byte a rounded field value fills; a value that does not fit leaves the byte at 0x00.
+// The byte a rounded field value fills; a value that does not fit leaves the byte at 0x00 (only
+// the start address can be such a value once the fields are checked).
 std::uint8_t byteOrZero(double roundedValue) {
     return numbers::toByte(roundedValue).value_or(0x00);
 }
 
-// The first Modbus field whose text is not a number, as its message.
+// Whether the text is a number whose rounded value lies in lowest to highest.
+bool isNumberIn(const std::string& text, double (*round)(double), double lowest, double highest) {
+    const auto value = numbers::parse(text);
+    return value && round(*value) >= lowest && round(*value) <= highest;
+}
+
+// The first Modbus field that cannot be sent, as its message: a text that is not a number, or a
+// station or function code that does not fit its byte of the request.
 std::optional<std::string> fieldFormatMessage(const WindowModel& window) {
-    if (!numbers::IsNumber(window.txtStationID.text)) {
+    if (!isNumberIn(window.txtStationID.text, numbers::roundDown, LowestStation, HighestStation)) {
         return "你输入的设备地址格式有误!";
     }
-    if (!numbers::IsNumber(window.txtFunID.text)) {
+    if (!isNumberIn(window.txtFunID.text, numbers::roundHalfEven, LowestFunction,
+                    HighestFunction)) {
         return "你输入的功能码格式有误!";
     }
     if (!numbers::IsNumber(window.txtDataLength.text)) {
@@ -74,30 +91,38 @@ std::optional<std::string> fieldFormatMessage(const WindowModel& window) {
     return std::nullopt;
 }
 
-enum class ReadCause { Operator, Timer };
+// Who started a single read.
+enum class ReadStart { Click, Tick };
+
+// Ends a read that an input check refused with its message. A tick's refusal first stops the
+// cyclic reading, as the stop button does: else the box would come back right after each OK at
+// every tick and the operator could never reach the stop button.
+void refuse(Tool& tool, ReadStart start, std::string message) {
+    if (start == ReadStart::Tick) {
+        cmdStopOnce_Click(tool);
+    }
+    tool.MsgBox(std::move(message));
+}
 
 // The single read, the same routine for the operator's click and the timer's tick.
-void singleRead(Tool& tool, ReadCause cause) {
+void singleRead(Tool& tool, ReadStart start) {
     auto& window = tool.window;
     auto& state = tool.state;
     auto& port = tool.MSComm1;
 
     state.CmdText.clear();
-    if (const auto message = fieldFormatMessage(window)) {
-        tool.MsgBox(*message);
+    if (auto message = fieldFormatMessage(window)) {
+        refuse(tool, start, std::move(*message));
         return;
     }
     const double count = numbers::roundDown(fieldValue(window.txtDataLength));
     if (count < FewestRegisters || count > MostRegisters) {
-        tool.MsgBox("你输入的数据长度格式有误,正确的值应该为1-8!");
+        refuse(tool, start, "你输入的数据长度格式有误,正确的值应该为1-8!");
         return;
     }
     window.txtState.text.clear();
     const std::int64_t polls = counterValue(window.lblCounter) + 1;
     window.lblCounter.caption = std::to_string(polls);
-    if (counterValue(window.lblErrCounter) > polls) {
-        return;
-    }
 
     // From here a step that fails is passed over and the read goes on.
     if (!port.PortOpen()) {
@@ -122,10 +147,16 @@ void singleRead(Tool& tool, ReadCause cause) {
         static_cast<std::int16_t>(2 * request[frame_index::ValueLow] + ReplyFraming);
     port.setRThreshold(state.ReplyLength);
     state.CmdKind = cmd_kind::RegisterRead;
+    state.pendingRequest.assign(request.begin(), request.end());
+    state.readReplyDue.reset();
     const bool sent = port.Output(request);
+    if (sent) {
+        state.readReplyDue =
+            tool.clock() + replyTimeout(request, state.CommRate, DefaultTurnaroundMargin);
+    }
     state.CmdText = readFrameText(request);
     window.txtCommand.text = state.CmdText;
-    if (sent && cause == ReadCause::Operator) {
+    if (sent && start == ReadStart::Click) {
         tool.requestSent(SentRequest{{request.begin(), request.end()},
                                      state.CmdKind,
                                      state.ReplyLength,
@@ -137,7 +168,7 @@ void singleRead(Tool& tool, ReadCause cause) {
 } // namespace
 
 void comDoOnce_Click(Tool& tool) {
-    singleRead(tool, ReadCause::Operator);
+    singleRead(tool, ReadStart::Click);
 }
 
 void cmdOneM_Click(Tool& tool) {
@@ -159,6 +190,13 @@ void cmdOneM_Click(Tool& tool) {
 }
 
 void Timer2_Timer(Tool& tool) {
+    // The next read would empty the receive buffer first and cut off a reply still coming in (at
+    // 2400 baud a reply of seven registers takes longer than the shortest interval): the tick
+    // leaves it alone, and the next tick goes on.
+    const auto& due = tool.state.readReplyDue;
+    if (due && tool.clock() < *due) {
+        return;
+    }
     auto& window = tool.window;
     if (!numbers::IsNumber(window.txtDataLength.text)) {
         window.txtDataLength.text = "1";
@@ -167,7 +205,7 @@ void Timer2_Timer(Tool& tool) {
         window.lblCounter.caption = "0";
     }
     if (tool.state.CommReady) {
-        singleRead(tool, ReadCause::Timer);
+        singleRead(tool, ReadStart::Tick);
     }
 }
 
@@ -185,6 +223,8 @@ void Command2_Click(Tool& tool) {
     port.setInputLen(0);
     port.setRThreshold(ListenThreshold);
     tool.state.CmdKind = cmd_kind::RegisterRead;
+    tool.state.pendingRequest.clear();
+    tool.state.readReplyDue.reset();
     setCounters(tool, 0);
 }
 

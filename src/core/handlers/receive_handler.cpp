@@ -2,11 +2,13 @@
 
 #include "form/tool.h"
 #include "handlers/register_decoding.h"
-#include "input/operator_numbers.h"
+#include "handlers/reply_frame.h"
+#include "monitor/sensor_request.h"
 #include "protocol/hex_text.h"
 
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,40 +20,35 @@ constexpr std::size_t AddressChangeReplyAddress = 3; // q 06 01 q: the new addre
 constexpr std::size_t AddressReadReplyAddress = 0;   // the sensor answers from its own address
 
 // A register reply: 0 station | 1 function | 2 byte count N | 3 .. N + 2 registers, high byte
-// first | CRC. Neither CRC, station nor function is checked.
+// first | CRC.
 constexpr std::size_t ByteCountIndex = 2;
 constexpr std::size_t FirstRegisterIndex = 3;
 constexpr std::size_t RegisterSize = 2;
+constexpr std::size_t CrcSize = 2;
 
-// The field of the reply's first register, from the start field as it reads when the reply comes:
-// a start of 0 gives field 0, any other whole start s gives (s - 1) * 2, so 1 gives field 0 too.
-// A start that is not a number counts as 0. A double, so that no start can overflow.
-double firstRegisterField(const std::string& startText) {
-    const double start = numbers::roundDown(numbers::parse(startText).value_or(0.0));
-    return start == 0.0 ? 0.0 : (start - 1.0) * 2.0;
+// Whether a reply is laid out as registers: a write's echo answering a read sent with function
+// code 6 is a valid reply, but has no byte count.
+bool holdsRegisters(std::span<const std::uint8_t> reply) {
+    return reply.size() == FirstRegisterIndex + reply[ByteCountIndex] + CrcSize;
 }
 
-// Writes each register whose two bytes were taken into the field of its position plus the
-// offset, and colours the field at its position black. A take cut short leaves the fields of
-// the missing registers as they were.
-void showRegisters(Tool& tool, const std::vector<std::uint8_t>& take) {
-    if (take.size() <= ByteCountIndex) {
-        return;
-    }
-    const double offset = firstRegisterField(tool.window.txtStartID.text);
-    const std::size_t announced = take[ByteCountIndex] / RegisterSize;
+// The register the reply's first register is: the start that the pending read carried on the
+// wire. A frame the sensor uploads by itself (no request) starts at register 0.
+std::size_t firstRegister(std::span<const std::uint8_t> request) {
+    return request.empty() ? 0 : sensorRequest(request).address;
+}
+
+// Writes each register of the reply into the field of the register it is, and colours the field
+// at its position in the reply black.
+void showRegisters(Tool& tool, std::span<const std::uint8_t> reply) {
+    const std::size_t first = firstRegister(tool.state.pendingRequest);
+    const std::size_t registers = reply[ByteCountIndex] / RegisterSize;
     auto& fields = tool.window.txtValue;
-    for (std::size_t k = 0; k < announced; ++k) {
+    for (std::size_t k = 0; k < registers; ++k) {
         const std::size_t high = FirstRegisterIndex + RegisterSize * k;
-        if (high + 1 >= take.size()) {
-            return;
-        }
-        const auto raw = static_cast<std::uint16_t>(take[high] * 256 + take[high + 1]);
-        const double field = static_cast<double>(k) + offset;
-        if (field >= 0.0 && field < static_cast<double>(ShownValueFields)) {
-            if (const auto text = registerValueText(static_cast<std::size_t>(field), raw)) {
-                fields[static_cast<std::size_t>(field)].text = *text;
-            }
+        const auto raw = static_cast<std::uint16_t>(reply[high] * 256 + reply[high + 1]);
+        if (const auto text = registerValueText(first + k, raw)) {
+            fields[first + k].text = *text;
         }
         if (k < fields.size()) {
             fields[k].textColour = Black;
@@ -59,45 +56,60 @@ void showRegisters(Tool& tool, const std::vector<std::uint8_t>& take) {
     }
 }
 
-void showAddress(Tool& tool, const std::vector<std::uint8_t>& take, std::size_t index) {
-    if (index >= take.size()) {
-        return;
-    }
-    const std::string address = std::to_string(take[index]);
+void showAddress(Tool& tool, std::span<const std::uint8_t> reply, std::size_t index) {
+    const std::string address = std::to_string(reply[index]);
     tool.window.txtSetID[0].text = address;
     tool.window.txtStationID.text = address;
 }
 
+// Decodes a reply to the pending request by CmdKind; whether the code decodes anything.
+bool decode(Tool& tool, std::span<const std::uint8_t> reply) {
+    switch (tool.state.CmdKind) {
+    case cmd_kind::RegisterRead:
+        if (!holdsRegisters(reply)) {
+            return false;
+        }
+        showRegisters(tool, reply);
+        return true;
+    case cmd_kind::AddressChange:
+        showAddress(tool, reply, AddressChangeReplyAddress);
+        return true;
+    case cmd_kind::AddressReadOrWrite:
+        showAddress(tool, reply, AddressReadReplyAddress);
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
-void MSComm1_OnComm(Tool& tool, int commEvent) {
+void countPortEvent(Tool& tool) {
     auto& state = tool.state;
     if (state.RecvCount < std::numeric_limits<std::int32_t>::max()) {
         ++state.RecvCount;
     }
     tool.window.lblErrCounter.caption = std::to_string(state.RecvCount);
+}
+
+void MSComm1_OnComm(Tool& tool, int commEvent) {
+    countPortEvent(tool);
     if (commEvent != comm_event::Receive) {
         return;
     }
 
+    // Enough bytes came to meet the threshold: a read's reply is no longer on its way.
+    tool.state.readReplyDue.reset();
     const std::vector<std::uint8_t> take = tool.MSComm1.Input();
     tool.MSComm1.setInBufferCount(0);
     tool.window.txtState.text = receiveDump(take);
 
-    switch (state.CmdKind) {
-    case cmd_kind::RegisterRead:
-        showRegisters(tool, take);
-        break;
-    case cmd_kind::AddressChange:
-        showAddress(tool, take, AddressChangeReplyAddress);
-        break;
-    case cmd_kind::AddressReadOrWrite:
-        showAddress(tool, take, AddressReadReplyAddress);
-        break;
-    default:
-        break;
+    // Only a valid reply to what was asked is decoded: noise, a cut or corrupted frame, another
+    // station's frame or an exception shows in the dump alone and leaves the indicator as it was.
+    const auto reply = replyFrame(tool.state.pendingRequest, take);
+    if (reply && decode(tool, *reply)) {
+        tool.window.indicator.raise(IndicatorImage::imgConnected);
     }
-    tool.window.indicator.raise(IndicatorImage::imgConnected);
 }
 
 } // namespace kv7000

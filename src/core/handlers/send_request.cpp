@@ -27,6 +27,8 @@ void sendRequest(Tool& tool, RequestFrame frame, const AwaitedReply& reply) {
     port.setRThreshold(NoReceiveEvents);
 
     state.keepCrc(closeFrame(frame));
+    state.pendingRequest.assign(frame.begin(), frame.end());
+    state.readReplyDue.reset();
     state.ReplyLength = reply.replyLength;
     state.CmdText = frameText(frame);
     port.setRThreshold(reply.receiveThreshold);

@@ -47,10 +47,6 @@ void Form_Load(Tool& tool) {
 
     selectEntry(window.Combo1, "COM" + std::to_string(state.CommNum));
     state.CommReady = true;
-
-    // The stacking before any handler raised an image tells whether the port could be opened.
-    window.indicator.raise(port.PortOpen() ? IndicatorImage::imgConnected
-                                           : IndicatorImage::imgNotConnected);
 }
 
 } // namespace kv7000

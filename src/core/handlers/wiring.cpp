@@ -151,7 +151,9 @@ void connectHandlers(Tool& tool) {
         if (wire.kind == WireKind::PortEvent) {
             tool.MSComm1.setOnComm([&tool, &wire](int commEvent) {
                 tool.gate.portEvent(
-                    [&tool, &wire, commEvent] { wire.portEventHandler(tool, commEvent); });
+                    commEvent,
+                    [&tool, &wire, commEvent] { wire.portEventHandler(tool, commEvent); },
+                    [&tool] { countPortEvent(tool); });
             });
         }
     }

@@ -6,6 +6,7 @@
 #include "monitor/exchange_text.h"
 #include "wake/wake_queue.h"
 
+#include <array>
 #include <charconv>
 #include <istream>
 #include <ostream>
@@ -15,6 +16,59 @@ namespace {
 
 // The longest wait a line may ask for: one day.
 constexpr int MaxWaitMilliseconds = 24 * 60 * 60 * 1000;
+// No script of actions comes near these; a file that does (a device, a file of something else)
+// is refused before it can fill the memory.
+constexpr std::size_t MaxLineBytes = std::size_t{1} << 20;
+constexpr std::size_t MaxScriptBytes = std::size_t{16} << 20;
+
+enum class LineRead { Line, End, LineTooLong, ScriptTooLong, Unreadable };
+
+// Reads the next line, without its newline, a piece at a time, counting every byte read into
+// `scriptBytes`.
+LineRead readLine(std::istream& script, std::string& line, std::size_t& scriptBytes) {
+    line.clear();
+    std::array<char, 4096> piece{};
+    for (;;) {
+        script.get(piece.data(), static_cast<std::streamsize>(piece.size()), '\n');
+        const auto read = static_cast<std::size_t>(script.gcount());
+        line.append(piece.data(), read);
+        scriptBytes += read;
+        if (scriptBytes > MaxScriptBytes) {
+            return LineRead::ScriptTooLong;
+        }
+        if (line.size() > MaxLineBytes) {
+            return LineRead::LineTooLong;
+        }
+        if (script.bad()) {
+            return LineRead::Unreadable;
+        }
+        if (script.eof()) {
+            return line.empty() ? LineRead::End : LineRead::Line;
+        }
+        // Nothing read before the newline counts as a failed read; the newline is still there.
+        script.clear();
+        if (script.peek() == '\n') {
+            script.ignore();
+            return ++scriptBytes > MaxScriptBytes ? LineRead::ScriptTooLong : LineRead::Line;
+        }
+    }
+}
+
+// Why a script cannot be read on; nothing for a line or its end.
+std::optional<std::string> readFailure(LineRead read) {
+    switch (read) {
+    case LineRead::LineTooLong:
+        return "a line may hold at most " + std::to_string(MaxLineBytes) + " bytes";
+    case LineRead::ScriptTooLong:
+        return "a script may hold at most " + std::to_string(MaxScriptBytes) + " bytes";
+    case LineRead::Unreadable:
+        return std::string("the script cannot be read");
+    case LineRead::Line:
+    case LineRead::End:
+        break;
+    }
+    return std::nullopt;
+}
 
 std::string_view trimLeft(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
@@ -310,14 +364,25 @@ int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::o
     }
     ScriptRun run(tool, host, out, wake);
     std::string line;
-    for (int number = 1; std::getline(script, line); ++number) {
-        if (const auto reason = run.runLine(line)) {
+    std::size_t scriptBytes = 0;
+    for (int number = 1;; ++number) {
+        if (host.stopped()) {
+            return 0;
+        }
+        const LineRead read = readLine(script, line, scriptBytes);
+        if (read == LineRead::End || host.stopped()) {
+            return 0;
+        }
+        auto reason = readFailure(read);
+        if (!reason) {
+            reason = run.runLine(line);
+        }
+        if (reason) {
             out.flush();
             err << "script:" << number << ": " << *reason << std::endl;
             return 2;
         }
     }
-    return 0;
 }
 
 } // namespace kv7000

@@ -20,6 +20,8 @@ public:
     virtual void wait(int milliseconds) = 0;
     // The receive threshold the port holds now.
     virtual int receiveThreshold() const = 0;
+    // Whether the program is asked to end (a signal came): the script stops before its next line.
+    virtual bool stopped() const = 0;
 };
 
 // Prints every message box as one line and acknowledges it at once.
@@ -33,9 +35,10 @@ private:
     std::ostream& m_out;
 };
 
-// Runs an operator script, one action a line (type, choose, click, wait, print; '#' comments).
-// Returns the exit code: 0, or 2 after reporting "script:LINE: reason" on `err` for a line that
-// cannot be understood.
+// Runs an operator script, one action a line (type, choose, click, wait, print; '#' comments),
+// until its end or until the host is stopped. Returns the exit code: 0, or 2 after reporting
+// "script:LINE: reason" on `err` for a line that cannot be understood, a line over 1 MB, a script
+// over 16 MB or a script that cannot be read.
 // With a wake queue, its settings and its requests are reachable too, and every request that ends
 // in it prints "wake: OUTCOME | MEANING".
 int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::ostream& out,
