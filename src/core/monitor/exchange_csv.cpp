@@ -59,7 +59,7 @@ std::string_view kindName(ExchangeKind kind) {
 std::string exchangeMeaning(const Exchange& exchange) {
     const std::string asked =
         exchange.request.empty() ? std::string{} : requestMeaning(exchange.request);
-    const std::string answered = replyMeaning(exchange);
+    std::string answered = replyMeaning(exchange);
     if (asked.empty()) {
         return answered;
     }
