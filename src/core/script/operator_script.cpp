@@ -27,6 +27,10 @@ enum class LineRead { Line, End, LineTooLong, ScriptTooLong, Unreadable };
 // `scriptBytes`.
 LineRead readLine(std::istream& script, std::string& line, std::size_t& scriptBytes) {
     line.clear();
+    // A stream that could not even be opened (a folder, on some systems) cannot be read either.
+    if (script.fail() && !script.eof()) {
+        return LineRead::Unreadable;
+    }
     std::array<char, 4096> piece{};
     for (;;) {
         script.get(piece.data(), static_cast<std::streamsize>(piece.size()), '\n');
