@@ -1,6 +1,6 @@
 #include "qt/monitor_timer.h"
 
-#include <chrono>
+#include "qt/deadline.h"
 
 namespace kv7000 {
 
@@ -30,13 +30,7 @@ void MonitorTimer::lineOpened(int baud) {
 }
 
 void MonitorTimer::rearm() {
-    const auto deadline = m_monitor.nextDeadline();
-    if (!deadline) {
-        m_timer.stop();
-        return;
-    }
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - LineClock::now());
-    m_timer.start(std::max(wait, std::chrono::milliseconds{0}));
+    armFor(m_timer, m_monitor.nextDeadline());
 }
 
 } // namespace kv7000

@@ -1,7 +1,6 @@
 #include "qt/wake_timer.h"
 
-#include <algorithm>
-#include <chrono>
+#include "qt/deadline.h"
 
 namespace kv7000 {
 
@@ -17,13 +16,7 @@ WakeTimer::WakeTimer(WakeQueue& queue, QObject* parent)
 }
 
 void WakeTimer::rearm() {
-    const auto deadline = m_queue.nextDeadline();
-    if (!deadline) {
-        m_timer.stop();
-        return;
-    }
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*deadline - LineClock::now());
-    m_timer.start(std::max(wait, std::chrono::milliseconds{0}));
+    armFor(m_timer, m_queue.nextDeadline());
 }
 
 } // namespace kv7000
