@@ -6,8 +6,8 @@
 #include "handlers/startup.h"
 #include "handlers/wiring.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -70,7 +70,8 @@ int main() {
         const double second = pollCost(!watchedFirst, Polls);
         const double with = watchedFirst ? first : second;
         const double without = watchedFirst ? second : first;
-        std::printf("%5d | %12.2f us | %9.2f us | %.2f\n", round + 1, without, with, with / without);
+        std::printf("%5d | %12.2f us | %9.2f us | %.2f\n", round + 1, without, with,
+                    with / without);
         ratios.push_back(with / without);
     }
     std::sort(ratios.begin(), ratios.end());

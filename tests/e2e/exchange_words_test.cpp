@@ -58,7 +58,10 @@ sensor::Faults silent() {
 }
 
 const OutcomeCase outcomeCases[] = {
-    {"Answered", {}, false, "回复 7 字节 · ",
+    {"Answered",
+     {},
+     false,
+     "回复 7 字节 · ",
      "requests=1 answered=1 noreply=0 badcrc=0 exceptions=0 wrongstation=0 uploads=0"},
     {"Exception", exceptionFault(2), false, "异常 02: 非法数据地址",
      "requests=1 answered=0 noreply=0 badcrc=0 exceptions=1 wrongstation=0 uploads=0"},
