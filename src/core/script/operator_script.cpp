@@ -84,10 +84,11 @@ std::optional<std::string> stateValue(const ToolState& state, std::string_view n
 
 class ScriptRun {
 public:
-    ScriptRun(Tool& tool, ScriptHost& host, std::ostream& out)
+    ScriptRun(Tool& tool, ScriptHost& host, std::ostream& out, const Wording& wording)
         : m_tool(tool)
         , m_host(host)
-        , m_out(out) {}
+        , m_out(out)
+        , m_wording(wording) {}
 
     // Runs one line; the reason it cannot, or nothing.
     std::optional<std::string> runLine(std::string_view line);
@@ -104,6 +105,7 @@ private:
     Tool& m_tool;
     ScriptHost& m_host;
     std::ostream& m_out;
+    const Wording& m_wording;
 };
 
 std::optional<std::string> ScriptRun::runLine(std::string_view line) {
@@ -217,19 +219,21 @@ std::optional<std::string> ScriptRun::valueOf(std::string_view name) {
     auto& window = m_tool.window;
     if (name == "status") {
         const auto& last = m_tool.lastExchange();
-        return last ? statusText(*last) : std::string{};
+        return last ? statusText(*last, m_wording) : std::string{};
     }
     if (name == "exchanges") {
         return countersLine(m_tool.monitor.counters());
     }
+    // A product text of the window (the parity list's 无校验) reads in the wording's words;
+    // numbers and hex have no translation and stay as they are.
     if (const TextField* field = findTextField(window, name)) {
-        return field->text;
+        return m_wording.translate("core", field->text);
     }
     if (const Label* label = findLabel(window, name)) {
-        return label->caption;
+        return m_wording.translate("core", label->caption);
     }
     if (const ListControl* list = findList(window, name)) {
-        return list->text();
+        return m_wording.translate("core", list->text());
     }
     if (name == "indicator") {
         return imageName(window.indicator.top());
@@ -249,14 +253,15 @@ std::optional<std::string> ScriptRun::valueOf(std::string_view name) {
 } // namespace
 
 void PrintingOutlet::show(const Message& message) {
-    m_out << "message: " << message.text << " | title: " << message.title
+    m_out << "message: " << m_wording.translate("core", message.text)
+          << " | title: " << m_wording.translate("core", message.title)
           << " | icon: " << (message.icon == MessageIcon::Warning ? "warning" : "none")
           << std::endl;
 }
 
 int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::ostream& out,
-                      std::ostream& err) {
-    ScriptRun run(tool, host, out);
+                      std::ostream& err, const Wording& wording) {
+    ScriptRun run(tool, host, out, wording);
     std::string line;
     for (int number = 1; std::getline(script, line); ++number) {
         if (const auto reason = run.runLine(line)) {
