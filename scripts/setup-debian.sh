@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libqt6serialport6-dev
+    # The trend window's charts; Debian's charts package leaves out the OpenGL files it needs.
+    qt6-charts-dev libqt6opengl6-dev
     libgtest-dev libgmock-dev
     socat mbpoll libmodbus-dev
     fonts-wqy-microhei

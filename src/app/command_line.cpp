@@ -56,11 +56,16 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption sleepingOption(
         QStringLiteral("sleeping"),
         QStringLiteral("With --virtual-sensor: the sensor sleeps and wakes like a real one."));
+    const QCommandLineOption csvOption(
+        QStringLiteral("csv"),
+        QStringLiteral("Append one CSV row per value the sensor sends (moisture, voltage, the raw "
+                       "registers) to FILE, in any mode."),
+        QStringLiteral("FILE"));
     const QCommandLineOption verboseOption(
         QStringLiteral("verbose"),
         QStringLiteral("Report the system's reason for every port that fails to open or fails."));
     parser.addOptions({helpOption, versionOption, portOption, listPortsOption, virtualSensorOption,
-                       sleepingOption, scriptOption, logOption, verboseOption});
+                       sleepingOption, scriptOption, logOption, csvOption, verboseOption});
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -111,6 +116,9 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         result.output = QStringLiteral("--sleeping needs --virtual-sensor\n");
         result.exitCode = 2;
         return result;
+    }
+    if (parser.isSet(csvOption)) {
+        options.valueLog = parser.value(csvOption);
     }
     options.verbose = parser.isSet(verboseOption);
     result.options = options;

@@ -16,6 +16,7 @@ struct ToolOptions {
     std::optional<QString> exchangeLog; // --log FILE: one CSV row per exchange
     bool sleepingSensor = false;        // the virtual sensor sleeps like a real one
     bool verbose = false;               // the port's reasons for failures on standard error
+    std::optional<QString> valueLog;    // --csv FILE: one CSV row per decoded register read
 };
 
 // What the command line asks for: the options, or a message and an exit code (0 after --help

@@ -8,6 +8,8 @@
 #include "qt/qt_serial_port.h"
 #include "qt/timer2_driver.h"
 #include "qt/tool_window.h"
+#include "qt/value_log_file.h"
+#include "qt/value_recorder.h"
 #include "qt/virtual_sensor.h"
 #include "script/operator_script.h"
 
@@ -32,7 +34,8 @@ int listPorts(const PortMap& map) {
     return 0;
 }
 
-int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log) {
+int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log,
+              std::unique_ptr<ValueLogFile> valueLog) {
     std::ifstream file;
     std::istream* script = &std::cin;
     if (path != QStringLiteral("-")) {
@@ -44,8 +47,11 @@ int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log) {
         script = &file;
     }
     PrintingOutlet messages(std::cout);
+    ValueRecorder values;
+    values.setCsv(std::move(valueLog));
     Tool tool(port, messages);
     connectHandlers(tool);
+    values.listenTo(tool);
     MonitorTimer monitorTimer(tool.monitor);
     port.setLineObserver(&monitorTimer);
     tool.addExchangeListener([&log](const Exchange& exchange) { log.write(exchange); });
@@ -58,12 +64,15 @@ int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log) {
     return exitCode;
 }
 
-int runWindow(QtSerialPort& port, ExchangeLogFile& log) {
+int runWindow(QtSerialPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLogFile> valueLog) {
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kv7000-tool-256.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("kv7000-tool"));
     ToolWindow toolWindow(port);
     toolWindow.tool().addExchangeListener(
         [&log](const Exchange& exchange) { log.write(exchange); });
+    if (valueLog) {
+        toolWindow.logValuesTo(std::move(valueLog));
+    }
     toolWindow.load();
     toolWindow.shell().centreOnScreen();
     toolWindow.shell().show();
@@ -119,12 +128,22 @@ int main(int argc, char** argv) {
     if (options.verbose) {
         QLoggingCategory::setFilterRules(QStringLiteral("kv7000.serial.info=true"));
     }
-    // A log that cannot be written is refused before any port is opened.
+    // Logs that cannot be written are refused before any port is opened.
     ExchangeLogFile log;
     if (options.exchangeLog) {
         QString error;
         if (!log.open(*options.exchangeLog, &error)) {
             std::cerr << "--log: " << error.toStdString() << std::endl;
+            return 2;
+        }
+    }
+    std::unique_ptr<ValueLogFile> valueLog;
+    if (options.valueLog) {
+        valueLog = std::make_unique<ValueLogFile>();
+        QString reason;
+        if (!valueLog->open(*options.valueLog, &reason)) {
+            std::cerr << "--csv: cannot write " << options.valueLog->toStdString() << ": "
+                      << reason.toStdString() << std::endl;
             return 2;
         }
     }
@@ -151,7 +170,7 @@ int main(int argc, char** argv) {
 
     QtSerialPort port(portMap);
     if (options.script) {
-        return runScript(*options.script, port, log);
+        return runScript(*options.script, port, log, std::move(valueLog));
     }
-    return runWindow(port, log);
+    return runWindow(port, log, std::move(valueLog));
 }

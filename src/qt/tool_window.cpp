@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
@@ -19,6 +20,7 @@ ToolWindow::ToolWindow(QtSerialPort& port)
     : m_port(port)
     , m_form(new MainWindow(&m_shell))
     , m_traffic(&m_shell)
+    , m_trend(m_values, &m_shell)
     , m_messages(m_form)
     , m_tool(port, m_messages)
     , m_binder(m_tool, *m_form, port.portMap())
@@ -37,6 +39,7 @@ ToolWindow::ToolWindow(QtSerialPort& port)
         refreshStatus();
     });
     m_messages.setBeforeShow([this] { m_binder.refresh(); });
+    m_values.listenTo(m_tool);
     buildMenus();
     m_binder.refresh();
     refreshStatus();
@@ -57,6 +60,7 @@ void ToolWindow::buildMenus() {
     save->setObjectName(QStringLiteral("saveTraffic"));
     save->setShortcut(QKeySequence::Save);
     QObject::connect(save, &QAction::triggered, &m_traffic, &TrafficWindow::saveAs);
+    addValueLogAction();
     m_shell.fileMenu()->addSeparator();
     QAction* quit = m_shell.fileMenu()->addAction(tr("退出"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -69,6 +73,7 @@ void ToolWindow::buildMenus() {
         m_traffic.raise();
         m_traffic.activateWindow();
     });
+    addTrendAction();
 
     QAction* settings = m_shell.toolsMenu()->addAction(tr("设置..."));
     settings->setObjectName(QStringLiteral("settings"));
@@ -136,6 +141,56 @@ void ToolWindow::refreshStatus() {
     }
     m_shell.exchangeStatus()->setToolTip(counters);
     m_shell.portStatus()->setToolTip(counters);
+}
+
+void ToolWindow::addValueLogAction() {
+    m_valueLog = m_shell.fileMenu()->addAction(tr("记录数据到 CSV..."));
+    m_valueLog->setObjectName(QStringLiteral("logValues"));
+    m_valueLog->setCheckable(true);
+    QObject::connect(m_valueLog, &QAction::triggered, &m_shell,
+                     [this](bool on) { setValueLogging(on); });
+}
+
+void ToolWindow::addTrendAction() {
+    QAction* trend = m_shell.viewMenu()->addAction(tr("趋势图"));
+    trend->setObjectName(QStringLiteral("showTrend"));
+    QObject::connect(trend, &QAction::triggered, &m_trend, [this] {
+        m_trend.show();
+        m_trend.raise();
+        m_trend.activateWindow();
+    });
+}
+
+void ToolWindow::setValueLogging(bool on) {
+    if (!on) {
+        m_values.setCsv(nullptr);
+        return;
+    }
+    // Rows are appended, so an existing file is not replaced.
+    const QString path = QFileDialog::getSaveFileName(&m_shell, tr("记录数据到 CSV"), QString(),
+                                                      tr("CSV 文件 (*.csv)"), nullptr,
+                                                      QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty() || !logValuesTo(path)) {
+        m_valueLog->setChecked(false);
+    }
+}
+
+bool ToolWindow::logValuesTo(const QString& path) {
+    auto file = std::make_unique<ValueLogFile>();
+    QString reason;
+    if (!file->open(path, &reason)) {
+        m_valueLog->setChecked(m_values.csv() != nullptr);
+        QMessageBox::warning(&m_shell, tr("记录数据到 CSV"),
+                             tr("无法写入 %1: %2").arg(path, reason));
+        return false;
+    }
+    logValuesTo(std::move(file));
+    return true;
+}
+
+void ToolWindow::logValuesTo(std::unique_ptr<ValueLogFile> file) {
+    m_valueLog->setChecked(file != nullptr);
+    m_values.setCsv(std::move(file));
 }
 
 } // namespace kv7000

@@ -7,18 +7,24 @@
 #include "qt/shell_window.h"
 #include "qt/timer2_driver.h"
 #include "qt/traffic_window.h"
+#include "qt/trend_window.h"
+#include "qt/value_recorder.h"
 #include "qt/window_binder.h"
 
 #include <QCoreApplication>
+#include <memory>
+
+class QAction;
 
 namespace kv7000 {
 
 class QtSerialPort;
 
-// The tool with its window: the form and the window around it (menu bar, status bar, traffic
-// window), its message boxes, the tool over the given port, the binder between them, the driver of
-// Timer2 and the exchange monitor's clock. After every handler the window shows the model and the
-// timer follows it; after every exchange the status bar and the traffic window show it.
+// The tool with its window: the form and the window around it (menu bar, status bar, traffic and
+// trend windows), its message boxes, the tool over the given port, the binder between them, the
+// driver of Timer2, the exchange monitor's clock and the values recorded from the line. After every
+// handler the window shows the model and the timer follows it; after every exchange the status bar
+// and the traffic window show it.
 class ToolWindow {
     Q_DECLARE_TR_FUNCTIONS(ToolWindow)
 
@@ -36,7 +42,13 @@ public:
     // The whole window: the form with the menu bar and the status bar.
     ShellWindow& shell() { return m_shell; }
     TrafficWindow& traffic() { return m_traffic; }
+    TrendWindow& trend() { return m_trend; }
+    ValueRecorder& values() { return m_values; }
     Tool& tool() { return m_tool; }
+    // Appends every recorded point to `path` from now on; tells the operator when it cannot.
+    bool logValuesTo(const QString& path);
+    // Appends every recorded point to `file`, opened already (--csv).
+    void logValuesTo(std::unique_ptr<ValueLogFile> file);
     // Updates the status bar from the port and the last exchange.
     void refreshStatus();
 
@@ -44,11 +56,18 @@ private:
     void buildMenus();
     void askTurnaroundMargin();
     void showAbout();
+    void addValueLogAction();
+    void addTrendAction();
+    void setValueLogging(bool on);
 
     QtSerialPort& m_port;
     ShellWindow m_shell;
     MainWindow* m_form; // owned by the shell
     TrafficWindow m_traffic;
+    // Before the tool, which tells it every exchange while it lives.
+    ValueRecorder m_values;
+    TrendWindow m_trend;
+    QAction* m_valueLog = nullptr;
     QtMessageOutlet m_messages;
     Tool m_tool;
     WindowBinder m_binder;
