@@ -61,11 +61,17 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("Append one CSV row per value the sensor sends (moisture, voltage, the raw "
                        "registers) to FILE, in any mode."),
         QStringLiteral("FILE"));
+    const QCommandLineOption languageOption(
+        QStringLiteral("lang"),
+        QStringLiteral("Show the window, its messages and the scripts' output in LANGUAGE: zh "
+                       "(Chinese, the default) or en (English)."),
+        QStringLiteral("LANGUAGE"));
     const QCommandLineOption verboseOption(
         QStringLiteral("verbose"),
         QStringLiteral("Report the system's reason for every port that fails to open or fails."));
     parser.addOptions({helpOption, versionOption, portOption, listPortsOption, virtualSensorOption,
-                       sleepingOption, scriptOption, logOption, csvOption, verboseOption});
+                       sleepingOption, scriptOption, logOption, csvOption, languageOption,
+                       verboseOption});
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -119,6 +125,15 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(csvOption)) {
         options.valueLog = parser.value(csvOption);
+    }
+    if (parser.isSet(languageOption)) {
+        options.language = languageFromCode(parser.value(languageOption));
+        if (!options.language) {
+            result.output = QStringLiteral("--lang needs zh or en, not '%1'\n")
+                                .arg(parser.value(languageOption));
+            result.exitCode = 2;
+            return result;
+        }
     }
     options.verbose = parser.isSet(verboseOption);
     result.options = options;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qt/language.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -17,6 +19,7 @@ struct ToolOptions {
     bool sleepingSensor = false;        // the virtual sensor sleeps like a real one
     bool verbose = false;               // the port's reasons for failures on standard error
     std::optional<QString> valueLog;    // --csv FILE: one CSV row per decoded register read
+    std::optional<Language> language;   // --lang zh|en, over the one the window remembers
 };
 
 // What the command line asks for: the options, or a message and an exit code (0 after --help

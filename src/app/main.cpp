@@ -2,10 +2,12 @@
 #include "form/tool.h"
 #include "handlers/wiring.h"
 #include "qt/exchange_log_file.h"
+#include "qt/language.h"
 #include "qt/monitor_timer.h"
 #include "qt/port_map.h"
 #include "qt/qt_script_host.h"
 #include "qt/qt_serial_port.h"
+#include "qt/qt_wording.h"
 #include "qt/timer2_driver.h"
 #include "qt/tool_window.h"
 #include "qt/value_log_file.h"
@@ -46,7 +48,7 @@ int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log,
         }
         script = &file;
     }
-    PrintingOutlet messages(std::cout);
+    PrintingOutlet messages(std::cout, qtWording());
     ValueRecorder values;
     values.setCsv(std::move(valueLog));
     Tool tool(port, messages);
@@ -59,7 +61,7 @@ int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log,
     tool.gate.setAfterHandlers([&timer] { timer.sync(); });
     load(tool);
     QtScriptHost host(port);
-    const int exitCode = runOperatorScript(*script, tool, host, std::cout, std::cerr);
+    const int exitCode = runOperatorScript(*script, tool, host, std::cout, std::cerr, qtWording());
     port.setLineObserver(nullptr);
     return exitCode;
 }
@@ -127,6 +129,11 @@ int main(int argc, char** argv) {
     const ToolOptions& options = *parsed.options;
     if (options.verbose) {
         QLoggingCategory::setFilterRules(QStringLiteral("kv7000.serial.info=true"));
+    }
+    // Chinese, the product's own, unless English is asked for; never the system's language.
+    const Language language = options.language.value_or(Language::Chinese);
+    if (!useLanguage(language)) {
+        std::cerr << "The English texts cannot be loaded; the tool stays in Chinese." << std::endl;
     }
     // Logs that cannot be written are refused before any port is opened.
     ExchangeLogFile log;

@@ -1,7 +1,8 @@
 // Makes the pictures for the README: the window on a virtual sensor after one read, the traffic
 // window after a few more, and the trend after forty seconds of reading every 100 ms.
-// Usage: kv7000-screenshot WINDOW.png [TRAFFIC.png [TREND.png]]
+// Usage: kv7000-screenshot [--lang en] WINDOW.png [TRAFFIC.png [TREND.png]]
 
+#include "qt/language.h"
 #include "qt/port_map.h"
 #include "qt/qt_serial_port.h"
 #include "qt/tool_window.h"
@@ -59,9 +60,18 @@ bool save(QWidget& widget, const QString& path) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QStringList pictures = QCoreApplication::arguments().mid(1);
+    QStringList pictures = QCoreApplication::arguments().mid(1);
+    if (pictures.size() >= 2 && pictures.front() == QStringLiteral("--lang")) {
+        const auto language = languageFromCode(pictures.at(1));
+        if (!language || !useLanguage(*language)) {
+            std::cerr << "--lang needs zh or en" << std::endl;
+            return 2;
+        }
+        pictures = pictures.mid(2);
+    }
     if (pictures.isEmpty() || pictures.size() > 3) {
-        std::cerr << "usage: kv7000-screenshot WINDOW.png [TRAFFIC.png [TREND.png]]" << std::endl;
+        std::cerr << "usage: kv7000-screenshot [--lang en] WINDOW.png [TRAFFIC.png [TREND.png]]"
+                  << std::endl;
         return 2;
     }
     QString error;

@@ -5,6 +5,7 @@
 #include "monitor/exchange_csv.h"
 #include "monitor/exchange_text.h"
 #include "qt/qt_serial_port.h"
+#include "qt/qt_wording.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,7 +131,8 @@ void ToolWindow::refreshStatus() {
         m_shell.portStatus()->setText(text);
     }
     const auto& last = m_tool.lastExchange();
-    m_shell.exchangeStatus()->setText(last ? QString::fromStdString(statusText(*last)) : QString());
+    m_shell.exchangeStatus()->setText(last ? QString::fromStdString(statusText(*last, qtWording()))
+                                           : QString());
     QString counters = QString::fromStdString(countersLine(m_tool.monitor.counters()));
     if (const auto trips = m_tool.monitor.roundTrips()) {
         const auto ms = [](LineDuration d) {

@@ -1,6 +1,7 @@
 #include "qt/traffic_window.h"
 
 #include "monitor/exchange_text.h"
+#include "qt/qt_wording.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +27,10 @@ namespace {
 constexpr Outcome FilteredOutcomes[] = {
     Outcome::Answered, Outcome::Exception, Outcome::WrongStation, Outcome::BadCrc,
     Outcome::CutShort, Outcome::NoReply,   Outcome::Upload,       Outcome::Noise};
+
+QString showName(Outcome outcome) {
+    return QStringLiteral("show_") + QString::fromStdString(std::string(outcomeName(outcome)));
+}
 
 } // namespace
 
@@ -58,10 +63,8 @@ TrafficWindow::TrafficWindow(QWidget* parent)
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(tr("显示:"), this));
     for (const Outcome outcome : FilteredOutcomes) {
-        auto* shown =
-            new QCheckBox(QString::fromStdString(std::string(outcomeWord(outcome))), this);
-        shown->setObjectName(QStringLiteral("show_") +
-                             QString::fromStdString(std::string(outcomeName(outcome))));
+        auto* shown = new QCheckBox(coreText(outcomeWord(outcome)), this);
+        shown->setObjectName(showName(outcome));
         shown->setChecked(true);
         connect(shown, &QCheckBox::toggled, this,
                 [this, outcome](bool on) { m_filter.setOutcomeShown(outcome, on); });
