@@ -75,6 +75,22 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
         <source>无法写入 %1: %2</source>
         <translation>Cannot write %1: %2</translation>
     </message>
+    <message>
+        <source>语言 / Language</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>中文</source>
+        <translation>Chinese</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>下次启动工具时使用所选语言。</source>
+        <translation>The tool shows the chosen language from its next start.</translation>
+    </message>
 </context>
 <context>
     <name>core</name>

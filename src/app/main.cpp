@@ -9,6 +9,7 @@
 #include "qt/qt_serial_port.h"
 #include "qt/qt_wording.h"
 #include "qt/timer2_driver.h"
+#include "qt/tool_settings.h"
 #include "qt/tool_window.h"
 #include "qt/value_log_file.h"
 #include "qt/value_recorder.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
                   << std::endl;
         return 1;
     }
+    QCoreApplication::setOrganizationName(QStringLiteral("kv7000"));
     QCoreApplication::setApplicationName(QStringLiteral("kv7000-tool"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KV7000_VERSION));
 
@@ -130,8 +132,10 @@ int main(int argc, char** argv) {
     if (options.verbose) {
         QLoggingCategory::setFilterRules(QStringLiteral("kv7000.serial.info=true"));
     }
-    // Chinese, the product's own, unless English is asked for; never the system's language.
-    const Language language = options.language.value_or(Language::Chinese);
+    // Chinese unless asked otherwise: on the command line, or for the window as it was last
+    // chosen there. A script's output never depends on what a window remembers.
+    const Language language = options.language.value_or(
+        options.script ? Language::Chinese : ToolSettings().language().value_or(Language::Chinese));
     if (!useLanguage(language)) {
         std::cerr << "The English texts cannot be loaded; the tool stays in Chinese." << std::endl;
     }

@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QThread>
 #include <iostream>
 
@@ -60,6 +62,9 @@ bool save(QWidget& widget, const QString& path) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The pictures show the window as it first starts, whatever an operator chose on this machine.
+    const QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     QStringList pictures = QCoreApplication::arguments().mid(1);
     if (pictures.size() >= 2 && pictures.front() == QStringLiteral("--lang")) {
         const auto language = languageFromCode(pictures.at(1));

@@ -8,6 +8,7 @@
 #include "qt/qt_wording.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -41,6 +42,7 @@ ToolWindow::ToolWindow(QtSerialPort& port)
     });
     m_messages.setBeforeShow([this] { m_binder.refresh(); });
     m_values.listenTo(m_tool);
+    applySettings();
     buildMenus();
     m_binder.refresh();
     refreshStatus();
@@ -75,6 +77,7 @@ void ToolWindow::buildMenus() {
         m_traffic.activateWindow();
     });
     addTrendAction();
+    addLanguageMenu();
 
     QAction* settings = m_shell.toolsMenu()->addAction(tr("设置..."));
     settings->setObjectName(QStringLiteral("settings"));
@@ -95,8 +98,8 @@ void ToolWindow::askTurnaroundMargin() {
         static_cast<int>(m_tool.monitor.turnaroundMargin().count()),
         static_cast<int>(MinTurnaroundMargin.count()),
         static_cast<int>(MaxTurnaroundMargin.count()), 10, &ok);
-    if (ok) {
-        m_tool.monitor.setTurnaroundMargin(std::chrono::milliseconds(margin));
+    if (ok && m_tool.monitor.setTurnaroundMargin(std::chrono::milliseconds(margin))) {
+        m_settings.setTurnaroundMargin(m_tool.monitor.turnaroundMargin());
     }
 }
 
@@ -145,6 +148,15 @@ void ToolWindow::refreshStatus() {
     m_shell.portStatus()->setToolTip(counters);
 }
 
+void ToolWindow::applySettings() {
+    if (const auto margin = m_settings.turnaroundMargin()) {
+        m_tool.monitor.setTurnaroundMargin(*margin);
+    }
+    m_traffic.setHiddenOutcomes(m_settings.hiddenOutcomes());
+    QObject::connect(&m_traffic, &TrafficWindow::filterChanged, &m_traffic,
+                     [this] { m_settings.setHiddenOutcomes(m_traffic.hiddenOutcomes()); });
+}
+
 void ToolWindow::addValueLogAction() {
     m_valueLog = m_shell.fileMenu()->addAction(tr("记录数据到 CSV..."));
     m_valueLog->setObjectName(QStringLiteral("logValues"));
@@ -163,15 +175,32 @@ void ToolWindow::addTrendAction() {
     });
 }
 
+void ToolWindow::addLanguageMenu() {
+    m_shell.viewMenu()->addSeparator();
+    QMenu* languages = m_shell.viewMenu()->addMenu(tr("语言 / Language"));
+    languages->setObjectName(QStringLiteral("languageMenu"));
+    auto* group = new QActionGroup(languages);
+    for (const auto& [language, name] :
+         {std::pair{Language::Chinese, tr("中文")}, std::pair{Language::English, tr("English")}}) {
+        QAction* choice = languages->addAction(name);
+        choice->setObjectName(QStringLiteral("language_") + languageCode(language));
+        choice->setCheckable(true);
+        choice->setChecked(language == languageInUse());
+        group->addAction(choice);
+        QObject::connect(choice, &QAction::triggered, &m_shell,
+                         [this, language = language] { chooseLanguage(language); });
+    }
+}
+
 void ToolWindow::setValueLogging(bool on) {
     if (!on) {
         m_values.setCsv(nullptr);
         return;
     }
     // Rows are appended, so an existing file is not replaced.
-    const QString path = QFileDialog::getSaveFileName(&m_shell, tr("记录数据到 CSV"), QString(),
-                                                      tr("CSV 文件 (*.csv)"), nullptr,
-                                                      QFileDialog::DontConfirmOverwrite);
+    const QString path = QFileDialog::getSaveFileName(
+        &m_shell, tr("记录数据到 CSV"), m_settings.valueLogPath(), tr("CSV 文件 (*.csv)"), nullptr,
+        QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty() || !logValuesTo(path)) {
         m_valueLog->setChecked(false);
     }
@@ -186,6 +215,7 @@ bool ToolWindow::logValuesTo(const QString& path) {
                              tr("无法写入 %1: %2").arg(path, reason));
         return false;
     }
+    m_settings.setValueLogPath(path);
     logValuesTo(std::move(file));
     return true;
 }
@@ -193,6 +223,14 @@ bool ToolWindow::logValuesTo(const QString& path) {
 void ToolWindow::logValuesTo(std::unique_ptr<ValueLogFile> file) {
     m_valueLog->setChecked(file != nullptr);
     m_values.setCsv(std::move(file));
+}
+
+void ToolWindow::chooseLanguage(Language language) {
+    m_settings.setLanguage(language);
+    if (language != languageInUse()) {
+        QMessageBox::information(&m_shell, tr("语言 / Language"),
+                                 tr("下次启动工具时使用所选语言。"));
+    }
 }
 
 } // namespace kv7000

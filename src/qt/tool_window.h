@@ -6,6 +6,7 @@
 #include "qt/qt_message_outlet.h"
 #include "qt/shell_window.h"
 #include "qt/timer2_driver.h"
+#include "qt/tool_settings.h"
 #include "qt/traffic_window.h"
 #include "qt/trend_window.h"
 #include "qt/value_recorder.h"
@@ -24,7 +25,7 @@ class QtSerialPort;
 // trend windows), its message boxes, the tool over the given port, the binder between them, the
 // driver of Timer2, the exchange monitor's clock and the values recorded from the line. After every
 // handler the window shows the model and the timer follows it; after every exchange the status bar
-// and the traffic window show it.
+// and the traffic window show it. What the operator chooses around the form lasts between runs.
 class ToolWindow {
     Q_DECLARE_TR_FUNCTIONS(ToolWindow)
 
@@ -56,11 +57,15 @@ private:
     void buildMenus();
     void askTurnaroundMargin();
     void showAbout();
+    void applySettings();
     void addValueLogAction();
     void addTrendAction();
+    void addLanguageMenu();
     void setValueLogging(bool on);
+    void chooseLanguage(Language language);
 
     QtSerialPort& m_port;
+    ToolSettings m_settings;
     ShellWindow m_shell;
     MainWindow* m_form; // owned by the shell
     TrafficWindow m_traffic;

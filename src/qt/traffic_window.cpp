@@ -66,8 +66,12 @@ TrafficWindow::TrafficWindow(QWidget* parent)
         auto* shown = new QCheckBox(coreText(outcomeWord(outcome)), this);
         shown->setObjectName(showName(outcome));
         shown->setChecked(true);
-        connect(shown, &QCheckBox::toggled, this,
-                [this, outcome](bool on) { m_filter.setOutcomeShown(outcome, on); });
+        connect(shown, &QCheckBox::toggled, this, [this, outcome](bool on) {
+            if (m_filter.outcomeShown(outcome) != on) {
+                m_filter.setOutcomeShown(outcome, on);
+                emit filterChanged();
+            }
+        });
         filters->addWidget(shown);
     }
     filters->addStretch();
@@ -158,6 +162,24 @@ void TrafficWindow::copySelection() const {
     }
     std::sort(rows.begin(), rows.end());
     QApplication::clipboard()->setText(QString::fromStdString(m_model.csv(rows)));
+}
+
+std::set<Outcome> TrafficWindow::hiddenOutcomes() const {
+    std::set<Outcome> hidden;
+    for (const Outcome outcome : FilteredOutcomes) {
+        if (!m_filter.outcomeShown(outcome)) {
+            hidden.insert(outcome);
+        }
+    }
+    return hidden;
+}
+
+void TrafficWindow::setHiddenOutcomes(const std::set<Outcome>& hidden) {
+    for (const Outcome outcome : FilteredOutcomes) {
+        const bool shown = hidden.count(outcome) == 0;
+        m_filter.setOutcomeShown(outcome, shown);
+        findChild<QCheckBox*>(showName(outcome))->setChecked(shown);
+    }
 }
 
 void TrafficWindow::showDropped() {

@@ -2,6 +2,7 @@
 // its menus and status bar, the traffic and trend windows, or a message box.
 
 #include "box_closer.h"
+#include "isolated_settings.h"
 #include "qt/language.h"
 #include "qt/port_map.h"
 #include "qt/qt_serial_port.h"
@@ -134,6 +135,7 @@ private:
         return m_window->window().control<QWidget>(control);
     }
 
+    gui_test::IsolatedSettings m_settings;
     std::unique_ptr<sensor::PtySensor> m_sensor;
     std::unique_ptr<QtSerialPort> m_port;
     std::unique_ptr<ToolWindow> m_window;
