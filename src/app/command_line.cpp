@@ -57,6 +57,16 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption sleepingOption(
         QStringLiteral("sleeping"),
         QStringLiteral("With --virtual-sensor: the sensor sleeps and wakes like a real one."));
+    const QCommandLineOption csvOption(
+        QStringLiteral("csv"),
+        QStringLiteral("Append one CSV row per value the sensor sends (moisture, voltage, the raw "
+                       "registers) to FILE, in any mode."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption languageOption(
+        QStringLiteral("lang"),
+        QStringLiteral("Show the window, its messages and the scripts' output in LANGUAGE: zh "
+                       "(Chinese, the default) or en (English)."),
+        QStringLiteral("LANGUAGE"));
     const QCommandLineOption verboseOption(
         QStringLiteral("verbose"),
         QStringLiteral("Report the system's reason for every port that fails to open or fails."));
@@ -65,7 +75,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("Requests the sensor does not answer wait until it wakes, and are sent "
                        "again until it confirms them."));
     parser.addOptions({helpOption, versionOption, portOption, listPortsOption, virtualSensorOption,
-                       sleepingOption, scriptOption, logOption, verboseOption, wakeWaitOption});
+                       sleepingOption, scriptOption, logOption, csvOption, languageOption,
+                       verboseOption, wakeWaitOption});
     const ScanOptions scanOptions;
     parser.addOptions(scanOptions.options());
 
@@ -118,6 +129,18 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         result.output = QStringLiteral("--sleeping needs --virtual-sensor\n");
         result.exitCode = 2;
         return result;
+    }
+    if (parser.isSet(csvOption)) {
+        options.valueLog = parser.value(csvOption);
+    }
+    if (parser.isSet(languageOption)) {
+        options.language = languageFromCode(parser.value(languageOption));
+        if (!options.language) {
+            result.output = QStringLiteral("--lang needs zh or en, not '%1'\n")
+                                .arg(parser.value(languageOption));
+            result.exitCode = 2;
+            return result;
+        }
     }
     options.verbose = parser.isSet(verboseOption);
     options.wakeWait = parser.isSet(wakeWaitOption);

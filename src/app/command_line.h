@@ -1,6 +1,7 @@
 #pragma once
 
 #include "finder/finder_options.h"
+#include "qt/language.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,8 @@ struct ToolOptions {
     bool verbose = false;               // the port's reasons for failures on standard error
     bool wakeWait = false;              // requests wait for a sleeping sensor to wake
     std::optional<FinderOptions> scan;  // --scan; its ports come from --port or the port map
+    std::optional<QString> valueLog;    // --csv FILE: one CSV row per decoded register read
+    std::optional<Language> language;   // --lang zh|en, over the one the window remembers
 };
 
 // What the command line asks for: the options, or a message and an exit code (0 after --help

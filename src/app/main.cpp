@@ -3,13 +3,18 @@
 #include "form/tool.h"
 #include "handlers/wiring.h"
 #include "qt/exchange_log_file.h"
+#include "qt/language.h"
 #include "qt/monitor_timer.h"
 #include "qt/port_map.h"
 #include "qt/qt_script_host.h"
 #include "qt/qt_serial_port.h"
+#include "qt/qt_wording.h"
 #include "qt/signal_exit.h"
 #include "qt/timer2_driver.h"
+#include "qt/tool_settings.h"
 #include "qt/tool_window.h"
+#include "qt/value_log_file.h"
+#include "qt/value_recorder.h"
 #include "qt/virtual_sensor.h"
 #include "qt/wake_timer.h"
 #include "script/operator_script.h"
@@ -35,7 +40,8 @@ int listPorts(const PortMap& map) {
     return 0;
 }
 
-int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log, bool wakeWait) {
+int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log,
+              std::unique_ptr<ValueLogFile> valueLog, bool wakeWait) {
     std::ifstream file;
     std::istream* script = &std::cin;
     if (path != QStringLiteral("-")) {
@@ -46,9 +52,12 @@ int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log, boo
         }
         script = &file;
     }
-    PrintingOutlet messages(std::cout);
+    PrintingOutlet messages(std::cout, qtWording());
+    ValueRecorder values;
+    values.setCsv(std::move(valueLog));
     Tool tool(port, messages);
     connectHandlers(tool);
+    values.listenTo(tool);
     MonitorTimer monitorTimer(tool.monitor);
     port.setLineObserver(&monitorTimer);
     tool.addExchangeListener([&log](const Exchange& exchange) { log.write(exchange); });
@@ -63,18 +72,23 @@ int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log, boo
     });
     load(tool);
     QtScriptHost host(port);
-    const int exitCode = runOperatorScript(*script, tool, host, std::cout, std::cerr, &wake);
+    const int exitCode =
+        runOperatorScript(*script, tool, host, std::cout, std::cerr, &wake, qtWording());
     port.setLineObserver(nullptr);
     return exitCode;
 }
 
-int runWindow(QtSerialPort& port, ExchangeLogFile& log, bool wakeWait) {
+int runWindow(QtSerialPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLogFile> valueLog,
+              bool wakeWait) {
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kv7000-tool-256.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("kv7000-tool"));
     ToolWindow toolWindow(port);
     toolWindow.tool().addExchangeListener(
         [&log](const Exchange& exchange) { log.write(exchange); });
     toolWindow.setWakeWait(wakeWait);
+    if (valueLog) {
+        toolWindow.logValuesTo(std::move(valueLog));
+    }
     toolWindow.load();
     toolWindow.shell().centreOnScreen();
     toolWindow.shell().show();
@@ -123,6 +137,7 @@ int main(int argc, char** argv) {
                   << std::endl;
         return 1;
     }
+    QCoreApplication::setOrganizationName(QStringLiteral("kv7000"));
     QCoreApplication::setApplicationName(QStringLiteral("kv7000-tool"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KV7000_VERSION));
 
@@ -135,12 +150,29 @@ int main(int argc, char** argv) {
     if (options.verbose) {
         QLoggingCategory::setFilterRules(QStringLiteral("kv7000.serial.info=true"));
     }
-    // A log that cannot be written is refused before any port is opened.
+    // Chinese unless asked otherwise: on the command line, or for the window as it was last
+    // chosen there. A script's output never depends on what a window remembers.
+    const Language language = options.language.value_or(
+        options.script ? Language::Chinese : ToolSettings().language().value_or(Language::Chinese));
+    if (!useLanguage(language)) {
+        std::cerr << "The English texts cannot be loaded; the tool stays in Chinese." << std::endl;
+    }
+    // Logs that cannot be written are refused before any port is opened.
     ExchangeLogFile log;
     if (options.exchangeLog) {
         QString error;
         if (!log.open(*options.exchangeLog, &error)) {
             std::cerr << "--log: " << error.toStdString() << std::endl;
+            return 2;
+        }
+    }
+    std::unique_ptr<ValueLogFile> valueLog;
+    if (options.valueLog) {
+        valueLog = std::make_unique<ValueLogFile>();
+        QString reason;
+        if (!valueLog->open(*options.valueLog, &reason)) {
+            std::cerr << "--csv: cannot write " << options.valueLog->toStdString() << ": "
+                      << reason.toStdString() << std::endl;
             return 2;
         }
     }
@@ -172,8 +204,9 @@ int main(int argc, char** argv) {
     const SignalExit signalExit;
     QtSerialPort port(portMap);
     if (options.script) {
-        const int exitCode = runScript(*options.script, port, log, options.wakeWait);
+        const int exitCode =
+            runScript(*options.script, port, log, std::move(valueLog), options.wakeWait);
         return SignalExit::exitCode().value_or(exitCode);
     }
-    return runWindow(port, log, options.wakeWait);
+    return runWindow(port, log, std::move(valueLog), options.wakeWait);
 }

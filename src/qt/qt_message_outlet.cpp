@@ -1,5 +1,7 @@
 #include "qt/qt_message_outlet.h"
 
+#include "qt/qt_wording.h"
+
 #include <QMessageBox>
 
 namespace kv7000 {
@@ -10,8 +12,8 @@ void QtMessageOutlet::show(const Message& message) {
     }
     const auto icon =
         message.icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon;
-    QMessageBox box(icon, QString::fromStdString(message.title),
-                    QString::fromStdString(message.text), QMessageBox::Ok, m_parent);
+    QMessageBox box(icon, coreText(message.title), coreText(message.text), QMessageBox::Ok,
+                    m_parent);
     box.exec();
 }
 

@@ -8,7 +8,8 @@ class QWidget;
 
 namespace kv7000 {
 
-// Message boxes as modal QMessageBoxes over the window, with an OK button only.
+// Message boxes as modal QMessageBoxes over the window, with an OK button only, their texts in the
+// language the program shows.
 class QtMessageOutlet : public MessageOutlet {
 public:
     explicit QtMessageOutlet(QWidget* parent)

@@ -7,9 +7,12 @@
 #include "monitor/exchange_text.h"
 #include "qt/finder_dialog.h"
 #include "qt/qt_serial_port.h"
+#include "qt/qt_wording.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
@@ -22,6 +25,7 @@ ToolWindow::ToolWindow(QtSerialPort& port)
     : m_port(port)
     , m_form(new MainWindow(&m_shell))
     , m_traffic(&m_shell)
+    , m_trend(m_values, &m_shell)
     , m_messages(m_form)
     , m_tool(port, m_messages)
     , m_binder(m_tool, *m_form, port.portMap())
@@ -54,6 +58,8 @@ ToolWindow::ToolWindow(QtSerialPort& port)
     m_shell.cancelWaiting()->setMenu(cancelMenu);
     QObject::connect(cancelMenu, &QMenu::aboutToShow, &m_shell, [this] { fillCancelMenu(); });
     m_messages.setBeforeShow([this] { m_binder.refresh(); });
+    m_values.listenTo(m_tool);
+    applySettings();
     buildMenus();
     m_binder.refresh();
     refreshStatus();
@@ -74,6 +80,7 @@ void ToolWindow::buildMenus() {
     save->setObjectName(QStringLiteral("saveTraffic"));
     save->setShortcut(QKeySequence::Save);
     QObject::connect(save, &QAction::triggered, &m_traffic, &TrafficWindow::saveAs);
+    addValueLogAction();
     m_shell.fileMenu()->addSeparator();
     QAction* quit = m_shell.fileMenu()->addAction(tr("退出"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -86,6 +93,8 @@ void ToolWindow::buildMenus() {
         m_traffic.raise();
         m_traffic.activateWindow();
     });
+    addTrendAction();
+    addLanguageMenu();
 
     QAction* find = m_shell.toolsMenu()->addAction(tr("查找传感器..."));
     find->setObjectName(QStringLiteral("findSensor"));
@@ -116,8 +125,8 @@ void ToolWindow::askTurnaroundMargin() {
         static_cast<int>(m_tool.monitor.turnaroundMargin().count()),
         static_cast<int>(MinTurnaroundMargin.count()),
         static_cast<int>(MaxTurnaroundMargin.count()), 10, &ok);
-    if (ok) {
-        m_tool.monitor.setTurnaroundMargin(std::chrono::milliseconds(margin));
+    if (ok && m_tool.monitor.setTurnaroundMargin(std::chrono::milliseconds(margin))) {
+        m_settings.setTurnaroundMargin(m_tool.monitor.turnaroundMargin());
     }
 }
 
@@ -166,6 +175,11 @@ void ToolWindow::setWakeWait(bool on) {
 
 namespace {
 
+// What a waiting request asks, in the window's language.
+QString meaningOf(const QueuedRequest& request) {
+    return QString::fromStdString(requestMeaning(request.request.bytes, qtWording()));
+}
+
 QString outcomeWords(WakeOutcome outcome) {
     switch (outcome) {
     case WakeOutcome::Confirmed:
@@ -190,8 +204,7 @@ void ToolWindow::showEnded(const EndedRequest& ended) {
     if (ended.outcome == WakeOutcome::Exception) {
         words += QStringLiteral(" %1").arg(ended.exceptionCode, 2, 16, QLatin1Char('0')).toUpper();
     }
-    m_shell.exchangeStatus()->setText(
-        tr("唤醒请求%1: %2").arg(words, QString::fromStdString(ended.request.meaning)));
+    m_shell.exchangeStatus()->setText(tr("唤醒请求%1: %2").arg(words, meaningOf(ended.request)));
 }
 
 void ToolWindow::fillCancelMenu() {
@@ -203,7 +216,7 @@ void ToolWindow::fillCancelMenu() {
         const auto age =
             std::chrono::duration_cast<std::chrono::seconds>(now - waiting[i].queuedAt);
         QAction* one = menu->addAction(tr("取消 %1 (%2 s, 第 %3 次)")
-                                           .arg(QString::fromStdString(waiting[i].meaning))
+                                           .arg(meaningOf(waiting[i]))
                                            .arg(age.count())
                                            .arg(waiting[i].tries));
         QObject::connect(one, &QAction::triggered, &m_shell, [this, i] {
@@ -229,7 +242,8 @@ void ToolWindow::refreshStatus() {
         m_shell.portStatus()->setText(text);
     }
     const auto& last = m_tool.lastExchange();
-    m_shell.exchangeStatus()->setText(last ? QString::fromStdString(statusText(*last)) : QString());
+    m_shell.exchangeStatus()->setText(last ? QString::fromStdString(statusText(*last, qtWording()))
+                                           : QString());
     QString counters = QString::fromStdString(countersLine(m_tool.monitor.counters()));
     if (const auto trips = m_tool.monitor.roundTrips()) {
         const auto ms = [](LineDuration d) {
@@ -250,7 +264,7 @@ void ToolWindow::refreshStatus() {
         QString list;
         for (const QueuedRequest& request : waiting) {
             list += tr("%1 · %2 s · 第 %3 次 · %4\n")
-                        .arg(QString::fromStdString(request.meaning))
+                        .arg(meaningOf(request))
                         .arg(std::chrono::duration_cast<std::chrono::seconds>(LineClock::now() -
                                                                               request.queuedAt)
                                  .count())
@@ -277,6 +291,91 @@ void ToolWindow::refreshStatus() {
         m_shell.wakeStatus()->clear();
     }
     m_shell.wakeStatus()->setToolTip({});
+}
+
+void ToolWindow::applySettings() {
+    if (const auto margin = m_settings.turnaroundMargin()) {
+        m_tool.monitor.setTurnaroundMargin(*margin);
+    }
+    m_traffic.setHiddenOutcomes(m_settings.hiddenOutcomes());
+    QObject::connect(&m_traffic, &TrafficWindow::filterChanged, &m_traffic,
+                     [this] { m_settings.setHiddenOutcomes(m_traffic.hiddenOutcomes()); });
+}
+
+void ToolWindow::addValueLogAction() {
+    m_valueLog = m_shell.fileMenu()->addAction(tr("记录数据到 CSV..."));
+    m_valueLog->setObjectName(QStringLiteral("logValues"));
+    m_valueLog->setCheckable(true);
+    QObject::connect(m_valueLog, &QAction::triggered, &m_shell,
+                     [this](bool on) { setValueLogging(on); });
+}
+
+void ToolWindow::addTrendAction() {
+    QAction* trend = m_shell.viewMenu()->addAction(tr("趋势图"));
+    trend->setObjectName(QStringLiteral("showTrend"));
+    QObject::connect(trend, &QAction::triggered, &m_trend, [this] {
+        m_trend.show();
+        m_trend.raise();
+        m_trend.activateWindow();
+    });
+}
+
+void ToolWindow::addLanguageMenu() {
+    m_shell.viewMenu()->addSeparator();
+    QMenu* languages = m_shell.viewMenu()->addMenu(tr("语言 / Language"));
+    languages->setObjectName(QStringLiteral("languageMenu"));
+    auto* group = new QActionGroup(languages);
+    for (const auto& [language, name] :
+         {std::pair{Language::Chinese, tr("中文")}, std::pair{Language::English, tr("English")}}) {
+        QAction* choice = languages->addAction(name);
+        choice->setObjectName(QStringLiteral("language_") + languageCode(language));
+        choice->setCheckable(true);
+        choice->setChecked(language == languageInUse());
+        group->addAction(choice);
+        QObject::connect(choice, &QAction::triggered, &m_shell,
+                         [this, language = language] { chooseLanguage(language); });
+    }
+}
+
+void ToolWindow::setValueLogging(bool on) {
+    if (!on) {
+        m_values.setCsv(nullptr);
+        return;
+    }
+    // Rows are appended, so an existing file is not replaced.
+    const QString path = QFileDialog::getSaveFileName(
+        &m_shell, tr("记录数据到 CSV"), m_settings.valueLogPath(), tr("CSV 文件 (*.csv)"), nullptr,
+        QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty() || !logValuesTo(path)) {
+        m_valueLog->setChecked(false);
+    }
+}
+
+bool ToolWindow::logValuesTo(const QString& path) {
+    auto file = std::make_unique<ValueLogFile>();
+    QString reason;
+    if (!file->open(path, &reason)) {
+        m_valueLog->setChecked(m_values.csv() != nullptr);
+        QMessageBox::warning(&m_shell, tr("记录数据到 CSV"),
+                             tr("无法写入 %1: %2").arg(path, reason));
+        return false;
+    }
+    m_settings.setValueLogPath(path);
+    logValuesTo(std::move(file));
+    return true;
+}
+
+void ToolWindow::logValuesTo(std::unique_ptr<ValueLogFile> file) {
+    m_valueLog->setChecked(file != nullptr);
+    m_values.setCsv(std::move(file));
+}
+
+void ToolWindow::chooseLanguage(Language language) {
+    m_settings.setLanguage(language);
+    if (language != languageInUse()) {
+        QMessageBox::information(&m_shell, tr("语言 / Language"),
+                                 tr("下次启动工具时使用所选语言。"));
+    }
 }
 
 } // namespace kv7000

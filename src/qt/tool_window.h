@@ -6,7 +6,10 @@
 #include "qt/qt_message_outlet.h"
 #include "qt/shell_window.h"
 #include "qt/timer2_driver.h"
+#include "qt/tool_settings.h"
 #include "qt/traffic_window.h"
+#include "qt/trend_window.h"
+#include "qt/value_recorder.h"
 #include "qt/wake_timer.h"
 #include "qt/window_binder.h"
 #include "wake/wake_queue.h"
@@ -14,16 +17,20 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <map>
+#include <memory>
+
+class QAction;
 
 namespace kv7000 {
 
 class FinderDialog;
 class QtSerialPort;
 
-// The tool with its window: the form and the window around it (menu bar, status bar, traffic
-// window), its message boxes, the tool over the given port, the binder between them, the driver of
-// Timer2 and the exchange monitor's clock. After every handler the window shows the model and the
-// timer follows it; after every exchange the status bar and the traffic window show it.
+// The tool with its window: the form and the window around it (menu bar, status bar, traffic and
+// trend windows), its message boxes, the tool over the given port, the binder between them, the
+// driver of Timer2, the exchange monitor's clock and the values recorded from the line. After every
+// handler the window shows the model and the timer follows it; after every exchange the status bar
+// and the traffic window show it. What the operator chooses around the form lasts between runs.
 class ToolWindow {
     Q_DECLARE_TR_FUNCTIONS(ToolWindow)
 
@@ -41,7 +48,13 @@ public:
     // The whole window: the form with the menu bar and the status bar.
     ShellWindow& shell() { return m_shell; }
     TrafficWindow& traffic() { return m_traffic; }
+    TrendWindow& trend() { return m_trend; }
+    ValueRecorder& values() { return m_values; }
     Tool& tool() { return m_tool; }
+    // Appends every recorded point to `path` from now on; tells the operator when it cannot.
+    bool logValuesTo(const QString& path);
+    // Appends every recorded point to `file`, opened already (--csv).
+    void logValuesTo(std::unique_ptr<ValueLogFile> file);
     // Updates the status bar from the port, the last exchange and the wake queue.
     void refreshStatus();
     WakeQueue& wakeQueue() { return m_wake; }
@@ -57,11 +70,22 @@ private:
     void showAbout();
     void showEnded(const EndedRequest& ended);
     void fillCancelMenu();
+    void applySettings();
+    void addValueLogAction();
+    void addTrendAction();
+    void addLanguageMenu();
+    void setValueLogging(bool on);
+    void chooseLanguage(Language language);
 
     QtSerialPort& m_port;
+    ToolSettings m_settings;
     ShellWindow m_shell;
     MainWindow* m_form; // owned by the shell
     TrafficWindow m_traffic;
+    // Before the tool, which tells it every exchange while it lives.
+    ValueRecorder m_values;
+    TrendWindow m_trend;
+    QAction* m_valueLog = nullptr;
     QtMessageOutlet m_messages;
     Tool m_tool;
     WindowBinder m_binder;

@@ -4,6 +4,7 @@
 #include "monitor/exchange_text.h"
 #include "protocol/hex_text.h"
 #include "qt/exchange_log_file.h"
+#include "qt/qt_wording.h"
 
 #include <QBrush>
 #include <QColor>
@@ -131,7 +132,7 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
     case Reply:
         return hexBytes(exchange.reply);
     case Meaning:
-        return QString::fromStdString(exchangeMeaning(exchange));
+        return QString::fromStdString(exchangeMeaning(exchange, qtWording()));
     case RoundTrip:
         if (!exchange.roundTrip) {
             return {};
@@ -139,7 +140,7 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
         return QStringLiteral("%1 ms").arg(
             std::chrono::duration<double, std::milli>(*exchange.roundTrip).count(), 0, 'f', 1);
     case OutcomeColumn:
-        return QString::fromStdString(statusText(exchange));
+        return QString::fromStdString(statusText(exchange, qtWording()));
     default:
         return {};
     }

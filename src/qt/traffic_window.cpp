@@ -1,6 +1,7 @@
 #include "qt/traffic_window.h"
 
 #include "monitor/exchange_text.h"
+#include "qt/qt_wording.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,6 +27,10 @@ namespace {
 constexpr Outcome FilteredOutcomes[] = {
     Outcome::Answered, Outcome::Exception, Outcome::WrongStation, Outcome::BadCrc,
     Outcome::CutShort, Outcome::NoReply,   Outcome::Upload,       Outcome::Noise};
+
+QString showName(Outcome outcome) {
+    return QStringLiteral("show_") + QString::fromStdString(std::string(outcomeName(outcome)));
+}
 
 } // namespace
 
@@ -58,13 +63,15 @@ TrafficWindow::TrafficWindow(QWidget* parent)
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(tr("显示:"), this));
     for (const Outcome outcome : FilteredOutcomes) {
-        auto* shown =
-            new QCheckBox(QString::fromStdString(std::string(outcomeWord(outcome))), this);
-        shown->setObjectName(QStringLiteral("show_") +
-                             QString::fromStdString(std::string(outcomeName(outcome))));
+        auto* shown = new QCheckBox(coreText(outcomeWord(outcome)), this);
+        shown->setObjectName(showName(outcome));
         shown->setChecked(true);
-        connect(shown, &QCheckBox::toggled, this,
-                [this, outcome](bool on) { m_filter.setOutcomeShown(outcome, on); });
+        connect(shown, &QCheckBox::toggled, this, [this, outcome](bool on) {
+            if (m_filter.outcomeShown(outcome) != on) {
+                m_filter.setOutcomeShown(outcome, on);
+                emit filterChanged();
+            }
+        });
         filters->addWidget(shown);
     }
     filters->addStretch();
@@ -155,6 +162,24 @@ void TrafficWindow::copySelection() const {
     }
     std::sort(rows.begin(), rows.end());
     QApplication::clipboard()->setText(QString::fromStdString(m_model.csv(rows)));
+}
+
+std::set<Outcome> TrafficWindow::hiddenOutcomes() const {
+    std::set<Outcome> hidden;
+    for (const Outcome outcome : FilteredOutcomes) {
+        if (!m_filter.outcomeShown(outcome)) {
+            hidden.insert(outcome);
+        }
+    }
+    return hidden;
+}
+
+void TrafficWindow::setHiddenOutcomes(const std::set<Outcome>& hidden) {
+    for (const Outcome outcome : FilteredOutcomes) {
+        const bool shown = hidden.count(outcome) == 0;
+        m_filter.setOutcomeShown(outcome, shown);
+        findChild<QCheckBox*>(showName(outcome))->setChecked(shown);
+    }
 }
 
 void TrafficWindow::showDropped() {

@@ -3,6 +3,7 @@
 #include "qt/traffic_model.h"
 
 #include <QWidget>
+#include <set>
 
 class QCheckBox;
 class QLabel;
@@ -28,6 +29,14 @@ public:
     // Asks for a file and saves into it, telling the operator when it fails.
     void saveAs();
     void copySelection() const;
+
+    // The outcomes whose rows are hidden; the operator's choice, or one made for them.
+    std::set<Outcome> hiddenOutcomes() const;
+    void setHiddenOutcomes(const std::set<Outcome>& hidden);
+
+signals:
+    // The operator showed or hid the rows of an outcome.
+    void filterChanged();
 
 private:
     void showDropped();

@@ -3,6 +3,7 @@
 #include "form/tool.h"
 #include "handlers/wiring.h"
 #include "qt/main_window.h"
+#include "qt/qt_wording.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -146,12 +147,12 @@ void WindowBinder::showList(const ListView& view) {
     const auto& entries = view.list->entries();
     bool same = combo->count() == static_cast<int>(entries.size());
     for (int i = 0; same && i < combo->count(); ++i) {
-        same = combo->itemText(i) == qText(entries[static_cast<std::size_t>(i)]);
+        same = combo->itemText(i) == coreText(entries[static_cast<std::size_t>(i)]);
     }
     if (!same) {
         combo->clear();
         for (const std::string& entry : entries) {
-            combo->addItem(qText(entry));
+            combo->addItem(coreText(entry));
         }
         if (combo == m_portList) {
             for (int i = 0; i < combo->count(); ++i) {
@@ -161,7 +162,7 @@ void WindowBinder::showList(const ListView& view) {
     }
     // With no entry chosen the list still shows its text: the entry of that text where there is
     // one (the display-only lists, the port list before start-up), else the text alone.
-    const QString text = qText(view.list->text());
+    const QString text = coreText(view.list->text());
     const int selected = view.list->selectedIndex();
     combo->setCurrentIndex(selected >= 0 ? selected : combo->findText(text));
     combo->setPlaceholderText(text);

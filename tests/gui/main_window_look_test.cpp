@@ -3,6 +3,7 @@
 // stands for a device that does not exist.
 
 #include "box_closer.h"
+#include "isolated_settings.h"
 #include "qt/port_map.h"
 #include "qt/qt_serial_port.h"
 #include "qt/tool_window.h"
@@ -49,6 +50,7 @@ private:
     }
     QWidget* imageOnTop() const { return widget("Picture2")->childAt(QPoint(24 + 7, 8)); }
 
+    gui_test::IsolatedSettings m_settings;
     std::unique_ptr<QtSerialPort> m_port;
     std::unique_ptr<ToolWindow> m_window;
 };

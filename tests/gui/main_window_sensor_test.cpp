@@ -2,6 +2,7 @@
 
 #include "box_closer.h"
 #include "form/message_outlet.h"
+#include "isolated_settings.h"
 #include "qt/port_map.h"
 #include "qt/qt_serial_port.h"
 #include "qt/tool_window.h"
@@ -83,6 +84,7 @@ private:
     mutable std::mutex m_receivedMutex; // the sensor's thread adds, the test reads
     std::vector<std::uint8_t> m_received;
     std::unique_ptr<sensor::PtySensor> m_sensor;
+    gui_test::IsolatedSettings m_settings;
     std::unique_ptr<QtSerialPort> m_port;
     std::unique_ptr<ToolWindow> m_window;
 };

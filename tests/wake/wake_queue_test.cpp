@@ -1,3 +1,4 @@
+#include "monitor/exchange_text.h"
 #include "protocol/hex_text.h"
 #include "tool_fixture.h"
 #include "wake/wake_queue.h"
@@ -22,7 +23,8 @@ protected:
     void SetUp() override {
         StartedToolFixture::SetUp();
         queue.setOnEnded([this](const EndedRequest& ended) {
-            ended_.push_back(wakeOutcomeText(ended) + " | " + ended.request.meaning);
+            ended_.push_back(wakeOutcomeText(ended) + " | " +
+                             requestMeaning(ended.request.request.bytes));
         });
         queue.setEnabled(true);
     }
@@ -125,7 +127,8 @@ TEST_F(WakeQueueTest, ANewerRequestReplacesTheOneThatWouldDoTheSame) {
     EXPECT_EQ(ended_[0], "cancelled | 写 站250 量程系数 (寄存器0x0A01) = 12000 (1.2000)");
     EXPECT_EQ(ended_[1], "cancelled | 读 站1 寄存器0 起 7 个");
     ASSERT_EQ(queue.waiting().size(), 2U);
-    EXPECT_EQ(queue.waiting()[0].meaning, "写 站250 量程系数 (寄存器0x0A01) = 13000 (1.3000)");
+    EXPECT_EQ(requestMeaning(queue.waiting()[0].request.bytes),
+              "写 站250 量程系数 (寄存器0x0A01) = 13000 (1.3000)");
 }
 
 struct ReplyCase {

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "monitor/wording.h"
+
 #include <string>
 #include <string_view>
 
 namespace kv7000 {
 
-// Shown by every message box that has no title of its own.
-inline constexpr std::string_view ApplicationTitle = "带休眠功能KV7000系列传感器工具软件";
+// Shown by every message box that has no title of its own. Message texts and titles are texts of
+// the catalogue's context "core".
+inline constexpr std::string_view ApplicationTitle =
+    translatable("core", "带休眠功能KV7000系列传感器工具软件");
 
 enum class MessageIcon { None, Warning };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/controls.h"
+#include "monitor/wording.h"
 
 #include <array>
 
@@ -14,7 +15,7 @@ struct WindowModel {
     ListControl Combo1;
     ListControl Combo2;
     // Display only: the line format is fixed and these lists are never read.
-    ListControl Combo3{{"无校验"}, "无校验"};
+    ListControl Combo3{{translatable("core", "无校验")}, translatable("core", "无校验")};
     ListControl Combo4{{"8"}, "8"};
     ListControl Combo5{{"1"}, "1"};
 

@@ -3,6 +3,7 @@
 #include "form/tool.h"
 #include "handlers/send_request.h"
 #include "input/operator_numbers.h"
+#include "monitor/wording.h"
 #include "protocol/request_frame.h"
 
 #include <cstdint>
@@ -10,10 +11,11 @@
 namespace kv7000 {
 namespace {
 
-constexpr char BadPresentAddress[] = "你输入的原设备地址格式有误!";
-constexpr char BadNewAddress[] = "你输入的目标设备地址格式有误!";
-constexpr char ZeroAddress[] = "请指定正确的设备地址，正确值范围为1-250";
-constexpr char AddressOutOfRange[] = "请指定正确的设备地址，正确值范围为1-250!";
+constexpr const char* BadPresentAddress = translatable("core", "你输入的原设备地址格式有误!");
+constexpr const char* BadNewAddress = translatable("core", "你输入的目标设备地址格式有误!");
+constexpr const char* ZeroAddress = translatable("core", "请指定正确的设备地址，正确值范围为1-250");
+constexpr const char* AddressOutOfRange =
+    translatable("core", "请指定正确的设备地址，正确值范围为1-250!");
 
 constexpr std::size_t PresentField = 0;
 constexpr std::size_t NewField = 1;

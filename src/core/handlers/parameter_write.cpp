@@ -3,6 +3,7 @@
 #include "form/tool.h"
 #include "handlers/send_request.h"
 #include "input/operator_numbers.h"
+#include "monitor/wording.h"
 #include "protocol/request_frame.h"
 
 #include <array>
@@ -13,8 +14,10 @@
 namespace kv7000 {
 namespace {
 
-constexpr char NotANumber[] = "你输入的值有误，请输入0-9的数据，不能含字母！";
-constexpr char NoRegisterForm[] = "你输入的值有误，换算后超出0到65535的范围!";
+constexpr const char* NotANumber =
+    translatable("core", "你输入的值有误，请输入0-9的数据，不能含字母！");
+constexpr const char* NoRegisterForm =
+    translatable("core", "你输入的值有误，换算后超出0到65535的范围!");
 
 constexpr float NoBound = std::numeric_limits<float>::infinity();
 
@@ -29,12 +32,18 @@ struct Setting {
 
 // By the index of the set button; the button writes the value field two rows further down.
 constexpr std::array<Setting, SettingButtons> Settings{{
-    {-NoBound, 6.0F, "你输入的值有误，正确的值范围为0到6!", 10000.0F}, // range coefficient
-    {-NoBound, 10.0F, "你输入的值有误，正确的值范围为0到10!", 100.0F}, // moisture offset
-    {0.0F, 65000.0F, "你输入的值有误，正确的值范围为0到65000!", 1.0F}, // sleep time
-    {1.0F, 65000.0F, "你输入的值有误，正确的值范围为1到65000!", 1.0F}, // wake time
-    {-NoBound, NoBound, "", 1.0F},                                     // mode
-    {-NoBound, NoBound, "", 1.0F},                                     // D/A output minimum
+    // range coefficient
+    {-NoBound, 6.0F, translatable("core", "你输入的值有误，正确的值范围为0到6!"), 10000.0F},
+    // moisture offset
+    {-NoBound, 10.0F, translatable("core", "你输入的值有误，正确的值范围为0到10!"), 100.0F},
+    // sleep time
+    {0.0F, 65000.0F, translatable("core", "你输入的值有误，正确的值范围为0到65000!"), 1.0F},
+    // wake time
+    {1.0F, 65000.0F, translatable("core", "你输入的值有误，正确的值范围为1到65000!"), 1.0F},
+    // mode
+    {-NoBound, NoBound, "", 1.0F},
+    // D/A output minimum
+    {-NoBound, NoBound, "", 1.0F},
 }};
 constexpr std::size_t FirstSettingField = 2; // txtValue(0) and (1) are measured values
 

@@ -3,6 +3,7 @@
 #include "form/tool.h"
 #include "input/line_settings.h"
 #include "input/operator_numbers.h"
+#include "monitor/wording.h"
 
 namespace kv7000 {
 namespace {
@@ -24,7 +25,7 @@ void Combo1_Click(Tool& tool) {
     const int index = tool.window.Combo1.selectedIndex();
     if (index < 0) {
         showPortOpen(tool);
-        tool.MsgBox("请选择端口");
+        tool.MsgBox(translatable("core", "请选择端口"));
         return;
     }
     port.setCommPort(static_cast<std::int16_t>(index + 1));
@@ -74,7 +75,8 @@ void cmdCom_Click(Tool& tool) {
         return;
     }
     indicator.raise(IndicatorImage::imgNotConnected);
-    tool.MsgBox("串口已打开或被占用！", MessageIcon::Warning, "出错提示");
+    tool.MsgBox(translatable("core", "串口已打开或被占用！"), MessageIcon::Warning,
+                translatable("core", "出错提示"));
 }
 
 void Command1_Click(Tool& tool) {

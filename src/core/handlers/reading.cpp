@@ -3,6 +3,7 @@
 #include "form/tool.h"
 #include "input/operator_numbers.h"
 #include "monitor/reply_timeout.h"
+#include "monitor/wording.h"
 #include "protocol/hex_text.h"
 #include "protocol/request_frame.h"
 
@@ -76,17 +77,17 @@ bool isNumberIn(const std::string& text, double (*round)(double), double lowest,
 // station or function code that does not fit its byte of the request.
 std::optional<std::string> fieldFormatMessage(const WindowModel& window) {
     if (!isNumberIn(window.txtStationID.text, numbers::roundDown, LowestStation, HighestStation)) {
-        return "你输入的设备地址格式有误!";
+        return translatable("core", "你输入的设备地址格式有误!");
     }
     if (!isNumberIn(window.txtFunID.text, numbers::roundHalfEven, LowestFunction,
                     HighestFunction)) {
-        return "你输入的功能码格式有误!";
+        return translatable("core", "你输入的功能码格式有误!");
     }
     if (!numbers::IsNumber(window.txtDataLength.text)) {
-        return "你输入的数据长度格式有误!";
+        return translatable("core", "你输入的数据长度格式有误!");
     }
     if (!numbers::IsNumber(window.txtStartID.text)) {
-        return "你输入的起始地址格式有误!";
+        return translatable("core", "你输入的起始地址格式有误!");
     }
     return std::nullopt;
 }
@@ -117,7 +118,7 @@ void singleRead(Tool& tool, ReadStart start) {
     }
     const double count = numbers::roundDown(fieldValue(window.txtDataLength));
     if (count < FewestRegisters || count > MostRegisters) {
-        refuse(tool, start, "你输入的数据长度格式有误,正确的值应该为1-8!");
+        refuse(tool, start, translatable("core", "你输入的数据长度格式有误,正确的值应该为1-8!"));
         return;
     }
     window.txtState.text.clear();
@@ -126,7 +127,7 @@ void singleRead(Tool& tool, ReadStart start) {
 
     // From here a step that fails is passed over and the read goes on.
     if (!port.PortOpen()) {
-        tool.MsgBox("打开串口出错，请确定串口是否已被占用");
+        tool.MsgBox(translatable("core", "打开串口出错，请确定串口是否已被占用"));
         window.indicator.raise(IndicatorImage::imgNotConnected);
         state.CommReady = false;
         return;
@@ -176,12 +177,14 @@ void cmdOneM_Click(Tool& tool) {
     setCounters(tool, 1);
     const auto interval = numbers::parse(tool.window.txtTimerSet.text);
     if (!interval) {
-        tool.MsgBox("你输入的定时时长格式有误，应该为数字，值范围为100-60000!");
+        tool.MsgBox(
+            translatable("core", "你输入的定时时长格式有误，应该为数字，值范围为100-60000!"));
         return;
     }
     const double whole = numbers::roundDown(*interval);
     if (whole > LongestInterval || whole < ShortestInterval) {
-        tool.MsgBox("你输入的定时时长格式有误，应该为数字，值范围为50-60000!");
+        tool.MsgBox(
+            translatable("core", "你输入的定时时长格式有误，应该为数字，值范围为50-60000!"));
         return;
     }
     tool.state.CommReady = true;

@@ -56,10 +56,10 @@ std::string_view kindName(ExchangeKind kind) {
     return "noise";
 }
 
-std::string exchangeMeaning(const Exchange& exchange) {
+std::string exchangeMeaning(const Exchange& exchange, const Wording& wording) {
     const std::string asked =
-        exchange.request.empty() ? std::string{} : requestMeaning(exchange.request);
-    std::string answered = replyMeaning(exchange);
+        exchange.request.empty() ? std::string{} : requestMeaning(exchange.request, wording);
+    std::string answered = replyMeaning(exchange, wording);
     if (asked.empty()) {
         return answered;
     }

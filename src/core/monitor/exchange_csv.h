@@ -2,6 +2,7 @@
 
 #include "monitor/exchange.h"
 #include "monitor/exchange_monitor.h"
+#include "monitor/wording.h"
 
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ std::string exchangeCsvRow(const Exchange& exchange, std::string_view time);
 std::string_view kindName(ExchangeKind kind);
 
 // The exchange's request and reply meanings in one text: 读 站1 寄存器0 起 7 个 → 水分 12.34 %, ...
-std::string exchangeMeaning(const Exchange& exchange);
+std::string exchangeMeaning(const Exchange& exchange, const Wording& wording = chineseWording());
 
 // The counters in one line: requests=N answered=N noreply=N badcrc=N exceptions=N
 // wrongstation=N uploads=N.

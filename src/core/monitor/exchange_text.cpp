@@ -3,6 +3,7 @@
 #include "monitor/exception_meaning.h"
 #include "monitor/rtu_framing.h"
 #include "monitor/sensor_request.h"
+#include "monitor/wording.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,9 +33,12 @@ struct Setting {
 };
 
 constexpr Setting Settings[] = {
-    {0x0A01, "量程系数", 4, false}, {0x0A02, "水分偏移量", 2, true},
-    {0x0A03, "休眠时间", 0, false}, {0x0A04, "醒来时间", 0, false},
-    {0x0A05, "模式设置", 0, false}, {0x0A06, "DA输出最小值", 0, false},
+    {0x0A01, translatable("core", "量程系数"), 4, false},
+    {0x0A02, translatable("core", "水分偏移量"), 2, true},
+    {0x0A03, translatable("core", "休眠时间"), 0, false},
+    {0x0A04, translatable("core", "醒来时间"), 0, false},
+    {0x0A05, translatable("core", "模式设置"), 0, false},
+    {0x0A06, translatable("core", "DA输出最小值"), 0, false},
 };
 
 std::string hexText(unsigned value, std::size_t digits) {
@@ -66,19 +70,22 @@ std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t index) {
     return static_cast<std::uint16_t>(bytes[index] << 8 | bytes[index + 1]);
 }
 
-std::string registerText(std::size_t address, std::uint16_t raw) {
+std::string registerText(std::size_t address, std::uint16_t raw, const Wording& wording) {
     if (address == MoistureRegister) {
-        return "水分 " + decimalText(static_cast<std::int16_t>(raw), 2) + " %";
+        return fill(wording.translate("core", "水分 %1 %"),
+                    {decimalText(static_cast<std::int16_t>(raw), 2)});
     }
     if (address == VoltageRegister) {
         const long long hundredthsOfVolt = (raw + 5) / 10;
-        return "电压 " + decimalText(hundredthsOfVolt, 2) + " V";
+        return fill(wording.translate("core", "电压 %1 V"), {decimalText(hundredthsOfVolt, 2)});
     }
-    return "寄存器" + std::to_string(address) + " = " + std::to_string(raw);
+    return fill(wording.translate("core", "寄存器%1 = %2"),
+                {std::to_string(address), std::to_string(raw)});
 }
 
 // The registers of a function 3 frame, as many as both its byte count and its length hold.
-std::string registerValues(std::span<const std::uint8_t> frame, std::uint16_t start) {
+std::string registerValues(std::span<const std::uint8_t> frame, std::uint16_t start,
+                           const Wording& wording) {
     if (frame.size() < RegisterFrameOverhead) {
         return {};
     }
@@ -90,56 +97,65 @@ std::string registerValues(std::span<const std::uint8_t> frame, std::uint16_t st
             text += ", ";
         }
         const std::uint16_t raw = wordAt(frame, FirstRegisterIndex + 2 * k);
-        text += registerText(start + k, raw);
+        text += registerText(start + k, raw, wording);
     }
     return text;
 }
 
-std::string writeMeaning(const SensorRequest& request) {
-    const std::string target = "写 站" + std::to_string(request.station) + " ";
-    const std::string address = "寄存器0x" + hexText(request.address, 4);
+std::string writeMeaning(const SensorRequest& request, const Wording& wording) {
+    const std::string station = std::to_string(request.station);
+    const std::string address = hexText(request.address, 4);
+    const std::string value = std::to_string(request.value);
     const auto setting =
         std::find_if(std::begin(Settings), std::end(Settings),
                      [&](const Setting& s) { return s.address == request.address; });
     if (setting == std::end(Settings)) {
-        return target + address + " = " + std::to_string(request.value);
+        return fill(wording.translate("core", "写 站%1 寄存器0x%2 = %3"),
+                    {station, address, value});
     }
-    std::string text = target + std::string(setting->name) + " (" + address +
-                       ") = " + std::to_string(request.value);
-    if (setting->decimals > 0) {
-        const long long scaled =
-            setting->isSigned ? static_cast<long long>(static_cast<std::int16_t>(request.value))
-                              : static_cast<long long>(request.value);
-        text += " (" + decimalText(scaled, setting->decimals) + ")";
+    const std::string name = wording.translate("core", setting->name);
+    if (setting->decimals == 0) {
+        return fill(wording.translate("core", "写 站%1 %2 (寄存器0x%3) = %4"),
+                    {station, name, address, value});
     }
-    return text;
+    const long long scaled = setting->isSigned
+                                 ? static_cast<long long>(static_cast<std::int16_t>(request.value))
+                                 : static_cast<long long>(request.value);
+    return fill(wording.translate("core", "写 站%1 %2 (寄存器0x%3) = %4 (%5)"),
+                {station, name, address, value, decimalText(scaled, setting->decimals)});
 }
 
-std::string exceptionText(std::uint8_t code) {
-    return "异常 " + hexText(code, 2) + ": " + std::string(exceptionMeaning(code));
+std::string exceptionText(std::uint8_t code, const Wording& wording) {
+    return fill(wording.translate("core", "异常 %1: %2"),
+                {hexText(code, 2), wording.translate("core", exceptionMeaning(code))});
 }
 
 std::string millisecondsText(LineDuration duration) {
-    return std::to_string(std::chrono::round<std::chrono::milliseconds>(duration).count()) + " ms";
+    return std::to_string(std::chrono::round<std::chrono::milliseconds>(duration).count());
 }
 
-std::string answeredMeaning(const Exchange& exchange) {
+std::string answeredMeaning(const Exchange& exchange, const Wording& wording) {
     const auto& reply = exchange.reply;
     switch (exchange.kind) {
     case ExchangeKind::Read:
-        return registerValues(reply, sensorRequest(exchange.request).address);
+        return registerValues(reply, sensorRequest(exchange.request).address, wording);
     case ExchangeKind::AddressRead:
-        return reply.empty() ? std::string{} : "地址 " + std::to_string(reply[0]);
+        if (reply.empty()) {
+            return {};
+        }
+        return fill(wording.translate("core", "地址 %1"), {std::to_string(reply[0])});
     case ExchangeKind::Write:
         if (reply.size() < EchoValueIndex + 2) {
             return {};
         }
-        return "回显 = " + std::to_string(wordAt(reply, EchoValueIndex));
+        return fill(wording.translate("core", "回显 = %1"),
+                    {std::to_string(wordAt(reply, EchoValueIndex))});
     case ExchangeKind::AddressChange:
         if (reply.size() <= NewAddressIndex) {
             return {};
         }
-        return "新地址 " + std::to_string(reply[NewAddressIndex]);
+        return fill(wording.translate("core", "新地址 %1"),
+                    {std::to_string(reply[NewAddressIndex])});
     default:
         return {};
     }
@@ -147,69 +163,82 @@ std::string answeredMeaning(const Exchange& exchange) {
 
 } // namespace
 
-std::string requestMeaning(std::span<const std::uint8_t> request) {
+std::string requestMeaning(std::span<const std::uint8_t> request, const Wording& wording) {
     const SensorRequest fields = sensorRequest(request);
+    const std::string station = std::to_string(fields.station);
     switch (fields.kind) {
     case ExchangeKind::Read:
-        return "读 站" + std::to_string(fields.station) + " 寄存器" +
-               std::to_string(fields.address) + " 起 " + std::to_string(fields.value) + " 个";
+        return fill(wording.translate("core", "读 站%1 寄存器%2 起 %3 个"),
+                    {station, std::to_string(fields.address), std::to_string(fields.value)});
     case ExchangeKind::AddressRead:
-        return "读地址";
+        return wording.translate("core", "读地址");
     case ExchangeKind::Write:
-        return writeMeaning(fields);
+        return writeMeaning(fields, wording);
     case ExchangeKind::AddressChange:
-        return "改地址 " + std::to_string(fields.station) + "→" +
-               std::to_string(newAddress(fields));
+        return fill(wording.translate("core", "改地址 %1→%2"),
+                    {station, std::to_string(newAddress(fields))});
     default:
         if (request.size() < 2) {
-            return "其他请求 (" + std::to_string(request.size()) + " 字节)";
+            return fill(wording.translate("core", "其他请求 (%1 字节)"),
+                        {std::to_string(request.size())});
         }
-        return "其他请求 站" + std::to_string(fields.station) + " 功能码 0x" +
-               hexText(fields.function, 2);
+        return fill(wording.translate("core", "其他请求 站%1 功能码 0x%2"),
+                    {station, hexText(fields.function, 2)});
     }
 }
 
-std::string replyMeaning(const Exchange& exchange) {
+std::string replyMeaning(const Exchange& exchange, const Wording& wording) {
     switch (exchange.outcome) {
     case Outcome::Answered:
-        return answeredMeaning(exchange);
+        return answeredMeaning(exchange, wording);
     case Outcome::Exception:
-        return exceptionText(exchange.exceptionCode);
+        return exceptionText(exchange.exceptionCode, wording);
     case Outcome::Upload:
-        return registerValues(exchange.reply, 0);
+        return registerValues(exchange.reply, 0, wording);
     default:
         return {};
     }
 }
 
-std::string statusText(const Exchange& exchange) {
+std::string statusText(const Exchange& exchange, const Wording& wording) {
     const auto& reply = exchange.reply;
     const std::string replyBytes = std::to_string(reply.size());
     switch (exchange.outcome) {
     case Outcome::Answered:
         if (!exchange.roundTrip) {
-            return "回复 " + replyBytes + " 字节";
+            return fill(wording.translate("core", "回复 %1 字节"), {replyBytes});
         }
-        return "回复 " + replyBytes + " 字节 · " + millisecondsText(*exchange.roundTrip);
+        return fill(wording.translate("core", "回复 %1 字节 · %2 ms"),
+                    {replyBytes, millisecondsText(*exchange.roundTrip)});
     case Outcome::Exception:
-        return exceptionText(exchange.exceptionCode);
+        return exceptionText(exchange.exceptionCode, wording);
     case Outcome::WrongStation:
-        return reply.empty() ? "来自他站的回复" : "来自站 " + std::to_string(reply[0]) + " 的回复";
+        if (reply.empty()) {
+            return wording.translate("core", "来自他站的回复");
+        }
+        return fill(wording.translate("core", "来自站 %1 的回复"), {std::to_string(reply[0])});
     case Outcome::BadCrc:
-        return "CRC 错误";
+        return wording.translate("core", "CRC 错误");
     case Outcome::CutShort: {
         const auto expected = replyLength(sensorRequest(exchange.request), reply);
-        const std::string of = expected ? replyBytes + "/" + std::to_string(*expected) : replyBytes;
-        return "回复不完整 (" + of + " 字节)";
+        if (!expected) {
+            return fill(wording.translate("core", "回复不完整 (%1 字节)"), {replyBytes});
+        }
+        return fill(wording.translate("core", "回复不完整 (%1/%2 字节)"),
+                    {replyBytes, std::to_string(*expected)});
     }
     case Outcome::NoReply:
-        return "无回复 (超时 " + millisecondsText(exchange.replyTimeout) + ")";
+        return fill(wording.translate("core", "无回复 (超时 %1 ms)"),
+                    {millisecondsText(exchange.replyTimeout)});
     case Outcome::Upload: {
-        const std::string values = registerValues(reply, 0);
-        return values.empty() ? "上传" : "上传 · " + values;
+        const std::string values = registerValues(reply, 0, wording);
+        if (values.empty()) {
+            return wording.translate("core", "上传");
+        }
+        return fill(wording.translate("core", "上传 · %1"), {values});
     }
     case Outcome::Noise:
-        return "噪声 " + replyBytes + " 字节";
+        return fill(wording.translate("core", "噪声 %1 字节"), {replyBytes});
     }
     return {};
 }
@@ -239,21 +268,21 @@ std::string_view outcomeName(Outcome outcome) {
 std::string_view outcomeWord(Outcome outcome) {
     switch (outcome) {
     case Outcome::Answered:
-        return "已回复";
+        return translatable("core", "已回复");
     case Outcome::Exception:
-        return "异常";
+        return translatable("core", "异常");
     case Outcome::WrongStation:
-        return "站号不符";
+        return translatable("core", "站号不符");
     case Outcome::BadCrc:
-        return "CRC 错误";
+        return translatable("core", "CRC 错误");
     case Outcome::CutShort:
-        return "不完整";
+        return translatable("core", "不完整");
     case Outcome::NoReply:
-        return "无回复";
+        return translatable("core", "无回复");
     case Outcome::Upload:
-        return "上传";
+        return translatable("core", "上传");
     case Outcome::Noise:
-        return "噪声";
+        return translatable("core", "噪声");
     }
     return {};
 }

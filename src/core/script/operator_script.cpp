@@ -143,11 +143,13 @@ std::optional<std::string> stateValue(const ToolState& state, std::string_view n
 
 class ScriptRun {
 public:
-    ScriptRun(Tool& tool, ScriptHost& host, std::ostream& out, WakeQueue* wake)
+    ScriptRun(Tool& tool, ScriptHost& host, std::ostream& out, WakeQueue* wake,
+              const Wording& wording)
         : m_tool(tool)
         , m_host(host)
         , m_out(out)
-        , m_wake(wake) {}
+        , m_wake(wake)
+        , m_wording(wording) {}
 
     // Runs one line; the reason it cannot, or nothing.
     std::optional<std::string> runLine(std::string_view line);
@@ -166,6 +168,7 @@ private:
     ScriptHost& m_host;
     std::ostream& m_out;
     WakeQueue* m_wake;
+    const Wording& m_wording;
 };
 
 std::optional<std::string> ScriptRun::runLine(std::string_view line) {
@@ -196,7 +199,7 @@ std::optional<std::string> ScriptRun::runLine(std::string_view line) {
         return set(rest);
     }
     if (action == "cancel" && m_wake != nullptr && trim(rest).empty()) {
-        m_wake->cancelAll("操作员取消");
+        m_wake->cancelAll(translatable("core", "操作员取消"));
         return std::nullopt;
     }
     return "unknown action '" + std::string(action) + "'";
@@ -315,7 +318,7 @@ std::optional<std::string> ScriptRun::valueOf(std::string_view name) {
     auto& window = m_tool.window;
     if (name == "status") {
         const auto& last = m_tool.lastExchange();
-        return last ? statusText(*last) : std::string{};
+        return last ? statusText(*last, m_wording) : std::string{};
     }
     if (name == "exchanges") {
         return countersLine(m_tool.monitor.counters());
@@ -323,14 +326,16 @@ std::optional<std::string> ScriptRun::valueOf(std::string_view name) {
     if (name == "queue" && m_wake != nullptr) {
         return std::to_string(m_wake->waiting().size());
     }
+    // A product text of the window (the parity list's 无校验) reads in the wording's words;
+    // numbers and hex have no translation and stay as they are.
     if (const TextField* field = findTextField(window, name)) {
-        return field->text;
+        return m_wording.translate("core", field->text);
     }
     if (const Label* label = findLabel(window, name)) {
-        return label->caption;
+        return m_wording.translate("core", label->caption);
     }
     if (const ListControl* list = findList(window, name)) {
-        return list->text();
+        return m_wording.translate("core", list->text());
     }
     if (name == "indicator") {
         return imageName(window.indicator.top());
@@ -350,23 +355,25 @@ std::optional<std::string> ScriptRun::valueOf(std::string_view name) {
 } // namespace
 
 void PrintingOutlet::show(const Message& message) {
-    m_out << "message: " << message.text << " | title: " << message.title
+    m_out << "message: " << m_wording.translate("core", message.text)
+          << " | title: " << m_wording.translate("core", message.title)
           << " | icon: " << (message.icon == MessageIcon::Warning ? "warning" : "none")
           << std::endl;
 }
 
 int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::ostream& out,
-                      std::ostream& err, WakeQueue* wake) {
+                      std::ostream& err, WakeQueue* wake, const Wording& wording) {
     if (wake != nullptr) {
-        wake->setOnEnded([&out](const EndedRequest& ended) {
-            out << "wake: " << wakeOutcomeText(ended) << " | " << ended.request.meaning;
+        wake->setOnEnded([&out, &wording](const EndedRequest& ended) {
+            out << "wake: " << wakeOutcomeText(ended) << " | "
+                << requestMeaning(ended.request.request.bytes, wording);
             if (!ended.detail.empty()) {
-                out << " (" << ended.detail << ")";
+                out << " (" << wording.translate("core", ended.detail) << ")";
             }
             out << std::endl;
         });
     }
-    ScriptRun run(tool, host, out, wake);
+    ScriptRun run(tool, host, out, wake, wording);
     std::string line;
     std::size_t scriptBytes = 0;
     for (int number = 1;; ++number) {

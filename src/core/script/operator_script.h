@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/message_outlet.h"
+#include "monitor/wording.h"
 
 #include <iosfwd>
 #include <optional>
@@ -24,24 +25,28 @@ public:
     virtual bool stopped() const = 0;
 };
 
-// Prints every message box as one line and acknowledges it at once.
+// Prints every message box as one line, in `wording`'s words, and acknowledges it at once.
 class PrintingOutlet : public MessageOutlet {
 public:
-    explicit PrintingOutlet(std::ostream& out)
-        : m_out(out) {}
+    explicit PrintingOutlet(std::ostream& out, const Wording& wording = chineseWording())
+        : m_out(out)
+        , m_wording(wording) {}
     void show(const Message& message) override;
 
 private:
     std::ostream& m_out;
+    const Wording& m_wording;
 };
 
 // Runs an operator script, one action a line (type, choose, click, wait, print; '#' comments),
-// until its end or until the host is stopped. Returns the exit code: 0, or 2 after reporting
-// "script:LINE: reason" on `err` for a line that cannot be understood, a line over 1 MB, a script
-// over 16 MB or a script that cannot be read.
+// until its end or until the host is stopped. What it prints of the window (the status, the texts
+// of fields, labels and lists) is in `wording`'s words. Returns the exit code: 0, or 2 after
+// reporting "script:LINE: reason" on `err` for a line that cannot be understood, a line over 1 MB,
+// a script over 16 MB or a script that cannot be read.
 // With a wake queue, its settings and its requests are reachable too, and every request that ends
 // in it prints "wake: OUTCOME | MEANING".
 int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::ostream& out,
-                      std::ostream& err, WakeQueue* wake = nullptr);
+                      std::ostream& err, WakeQueue* wake = nullptr,
+                      const Wording& wording = chineseWording());
 
 } // namespace kv7000

@@ -1,8 +1,8 @@
 #include "wake/wake_queue.h"
 
-#include "monitor/exchange_text.h"
 #include "monitor/rtu_framing.h"
 #include "monitor/sensor_request.h"
+#include "monitor/wording.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -63,7 +63,7 @@ WakeQueue::WakeQueue(Tool& tool, Clock clock)
 
 void WakeQueue::setEnabled(bool enabled) {
     if (m_enabled && !enabled) {
-        cancelAll("等待已关闭");
+        cancelAll(translatable("core", "等待已关闭"));
     }
     m_enabled = enabled;
 }
@@ -90,7 +90,7 @@ void WakeQueue::takeSent(const SentRequest& sent) {
     }
     for (std::size_t i = m_waiting.size(); i > 0; --i) {
         if (replaces(sent, m_waiting[i - 1].request)) {
-            end(i - 1, WakeOutcome::Cancelled, 0, "被新的请求取代");
+            end(i - 1, WakeOutcome::Cancelled, 0, translatable("core", "被新的请求取代"));
         }
     }
     // Whatever else was on the wire was just cut off by this request.
@@ -98,7 +98,7 @@ void WakeQueue::takeSent(const SentRequest& sent) {
         waiting.onTheWire = false;
     }
     const LineTime now = m_clock();
-    m_waiting.push_back(QueuedRequest{sent, requestMeaning(sent.bytes), now, 1, true, m_nextId++});
+    m_waiting.push_back(QueuedRequest{sent, now, 1, true, m_nextId++});
     m_triedInWindow.push_back(m_waiting.back().id);
     if (!m_awake) {
         m_nextSend = now + m_probeInterval;
@@ -165,7 +165,7 @@ void WakeQueue::advance(LineTime now) {
         return;
     }
     if (!m_tool.MSComm1.PortOpen()) {
-        cancelAll("串口已关闭");
+        cancelAll(translatable("core", "串口已关闭"));
         return;
     }
     for (std::size_t i = m_waiting.size(); i > 0; --i) {

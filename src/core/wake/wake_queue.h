@@ -18,7 +18,6 @@ enum class WakeOutcome { Confirmed, Exception, Mismatch, Expired, Cancelled };
 // A request that waits for a sleeping sensor to wake.
 struct QueuedRequest {
     SentRequest request;
-    std::string meaning;
     LineTime queuedAt;
     int tries = 1; // the operator's own send is the first
     bool onTheWire = false;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "monitor/exchange.h"
+#include "qt/language.h"
+
+#include <QSettings>
+#include <QString>
+#include <chrono>
+#include <optional>
+#include <set>
+
+namespace kv7000 {
+
+// What the operator chose around the form that lasts between runs of the window, kept with
+// QSettings under the application's organisation and name (set in main). The form's own controls
+// are not among them: the form starts as it always does. Values that cannot be read count as
+// never chosen.
+class ToolSettings {
+public:
+    std::optional<Language> language() const;
+    void setLanguage(Language language);
+
+    // The exchange monitor's turnaround margin.
+    std::optional<std::chrono::milliseconds> turnaroundMargin() const;
+    void setTurnaroundMargin(std::chrono::milliseconds margin);
+
+    // The outcomes the traffic window hides.
+    std::set<Outcome> hiddenOutcomes() const;
+    void setHiddenOutcomes(const std::set<Outcome>& outcomes);
+
+    // The last file values were logged to; empty when none.
+    QString valueLogPath() const;
+    void setValueLogPath(const QString& path);
+
+private:
+    QSettings m_settings;
+};
+
+} // namespace kv7000

@@ -1,0 +1,182 @@
+// The trend window offscreen: recorded points drawn as two lines on their own axes, live, paused,
+// over the chosen span, with the values under the mouse.
+
+#include "line_bytes.h"
+#include "qt/trend_window.h"
+#include "qt/value_recorder.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTimeAxis>
+#include <QImage>
+#include <QLabel>
+#include <QLineSeries>
+#include <QValueAxis>
+#include <QtTest>
+#include <cstdio>
+#include <memory>
+
+namespace kv7000 {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto Period = 50ms;
+const QColor MoistureColour(30, 110, 200);
+const QColor VoltageColour(210, 110, 20);
+
+// An answered read of moisture and voltage, the reply's last byte `at`.
+Exchange readAt(LineTime at, std::uint16_t moisture, std::uint16_t millivolts) {
+    char reply[32];
+    std::snprintf(reply, sizeof reply, "01 03 04 %02X %02X %02X %02X", moisture >> 8,
+                  moisture & 0xFF, millivolts >> 8, millivolts & 0xFF);
+    Exchange exchange;
+    exchange.kind = ExchangeKind::Read;
+    exchange.outcome = Outcome::Answered;
+    exchange.request = testing::frame("01 03 00 00 00 02");
+    exchange.reply = testing::frame(reply);
+    exchange.sent = at;
+    return exchange;
+}
+
+// How many pixels of the picture are close to `colour`.
+int pixelsLike(const QImage& picture, const QColor& colour) {
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) < 40 &&
+                std::abs(pixel.green() - colour.green()) < 40 &&
+                std::abs(pixel.blue() - colour.blue()) < 40) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+class TrendWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void drawsMoistureAndVoltageOnTheirOwnAxes();
+    void followsALongRunWithAboutTwoPointsAPixel();
+    void pausedItTakesNothingNewAndCatchesUpAfter();
+    void tellsTheValuesOfThePointUnderTheMouse();
+
+private:
+    // `count` reads, one every 50 ms from the last one fed; moisture climbs 0.01 % a read.
+    void feed(int count);
+    // Whether the chart shows what the reduced lines hold; it draws a little after points come.
+    bool drawn() const {
+        return sameAs(m_window->lines().moisture(), m_window->moistureLine()) &&
+               sameAs(m_window->lines().voltage(), m_window->voltageLine());
+    }
+    static bool sameAs(const MinMaxLine& line, const QLineSeries* series) {
+        if (static_cast<std::size_t>(series->count()) != line.points().size()) {
+            return false;
+        }
+        return series->count() == 0 || series->at(series->count() - 1) ==
+                                           QPointF(line.points().back().x, line.points().back().y);
+    }
+    QValueAxis* axis(Qt::Alignment side) const {
+        return qobject_cast<QValueAxis*>(
+            m_window->chart()->axes(Qt::Vertical).at(side == Qt::AlignLeft ? 0 : 1));
+    }
+
+    std::unique_ptr<ValueRecorder> m_values;
+    std::unique_ptr<TrendWindow> m_window;
+    LineTime m_next;
+    int m_fed = 0;
+};
+
+void TrendWindowTest::init() {
+    m_values = std::make_unique<ValueRecorder>();
+    m_window = std::make_unique<TrendWindow>(*m_values);
+    m_next = LineClock::now();
+    m_fed = 0;
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TrendWindowTest::cleanup() {
+    m_window.reset();
+    m_values.reset();
+}
+
+void TrendWindowTest::feed(int count) {
+    for (int i = 0; i < count; ++i, ++m_fed) {
+        const auto moisture = static_cast<std::uint16_t>(1200 + m_fed % 200);
+        const auto millivolts = static_cast<std::uint16_t>(3300 + m_fed % 7);
+        m_values->take(readAt(m_next, moisture, millivolts));
+        m_next += Period;
+    }
+}
+
+void TrendWindowTest::drawsMoistureAndVoltageOnTheirOwnAxes() {
+    feed(200);
+    QTRY_VERIFY(drawn());
+    QVERIFY(m_window->moistureLine()->count() > 10);
+    QVERIFY(m_window->voltageLine()->count() > 10);
+    // 12.00 % to 13.99 % on the left, 3.300 V to 3.306 V on the right, the run on the time axis.
+    QVERIFY(axis(Qt::AlignLeft)->min() <= 12.0 && axis(Qt::AlignLeft)->max() >= 13.99);
+    QVERIFY(axis(Qt::AlignRight)->min() <= 3.3 && axis(Qt::AlignRight)->max() >= 3.306);
+    const auto* time = qobject_cast<QDateTimeAxis*>(m_window->chart()->axes(Qt::Horizontal).at(0));
+    const QPointF last = m_window->moistureLine()->at(m_window->moistureLine()->count() - 1);
+    QVERIFY(time->max().toMSecsSinceEpoch() >= static_cast<qint64>(last.x()));
+    QCOMPARE(time->max().toMSecsSinceEpoch() - time->min().toMSecsSinceEpoch(), 600'000);
+
+    const QImage picture = m_window->findChild<QChartView*>()->grab().toImage();
+    QVERIFY(pixelsLike(picture, MoistureColour) > 50);
+    QVERIFY(pixelsLike(picture, VoltageColour) > 50);
+}
+
+// Fifteen minutes at twenty points a second, followed live over the last ten minutes and then
+// shown whole: the chart holds what the reduced lines hold, about two points a pixel.
+void TrendWindowTest::followsALongRunWithAboutTwoPointsAPixel() {
+    feed(20 * 60 * 15);
+    QTRY_VERIFY(drawn());
+    const int width = m_window->lines().width();
+    QVERIFY(std::abs(m_window->chart()->plotArea().width() - width) <= 0.05 * width);
+    QVERIFY(m_window->moistureLine()->count() <= 2 * width + 4);
+
+    m_window->setSpan(TrendSpan::All);
+    feed(20 * 60);
+    QTRY_VERIFY(drawn());
+    QVERIFY(m_window->moistureLine()->count() <= 2 * width + 4);
+    QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("trendCount"))->text(),
+             QStringLiteral("19200 个点"));
+}
+
+void TrendWindowTest::pausedItTakesNothingNewAndCatchesUpAfter() {
+    feed(20);
+    QTRY_VERIFY(drawn());
+    const int before = m_window->moistureLine()->count();
+    m_window->setPaused(true);
+    feed(2000);
+    // Longer than the window waits to draw what came.
+    QTest::qWait(700);
+    QCOMPARE(m_window->moistureLine()->count(), before);
+    m_window->setPaused(false);
+    QVERIFY(drawn());
+    QVERIFY(m_window->moistureLine()->count() > before);
+}
+
+void TrendWindowTest::tellsTheValuesOfThePointUnderTheMouse() {
+    feed(40);
+    const ValuePoint& point = m_values->series().at(34); // 12.34 %, 3.306 V
+    m_window->showValuesAt(trendX(point.time) + 10.0);
+    const QString readout = m_window->findChild<QLabel*>(QStringLiteral("trendReadout"))->text();
+    QVERIFY2(readout.contains(QStringLiteral("12.34 %")), qPrintable(readout));
+    QVERIFY2(readout.contains(QStringLiteral("3.306 V")), qPrintable(readout));
+}
+
+} // namespace kv7000
+
+QTEST_MAIN(kv7000::TrendWindowTest)
+#include "trend_window_test.moc"

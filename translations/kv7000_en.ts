@@ -1,0 +1,898 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>ToolWindow</name>
+    <message>
+        <source>保存通讯记录...</source>
+        <translation>Save traffic log...</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>通讯记录</source>
+        <translation>Traffic</translation>
+    </message>
+    <message>
+        <source>设置...</source>
+        <translation>Settings...</translation>
+    </message>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>回复超时余量 (ms, %1 到 %2):
+回复超时 = 请求与最长回复在线路上的时间 + 余量</source>
+        <translation>Reply timeout margin (ms, %1 to %2):
+reply timeout = time of the request and of the longest reply on the line + margin</translation>
+    </message>
+    <message>
+        <source>没有串口设备</source>
+        <translation>No serial devices</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;%1&lt;/b&gt; %2&lt;br&gt;KV7000 传感器服务工具 (Modbus RTU)&lt;br&gt;许可证: GPL-3.0-or-later&lt;br&gt;&lt;br&gt;&lt;b&gt;端口&lt;/b&gt;&lt;br&gt;%3</source>
+        <translation>&lt;b&gt;%1&lt;/b&gt; %2&lt;br&gt;Service tool for KV7000 sensors (Modbus RTU)&lt;br&gt;Licence: GPL-3.0-or-later&lt;br&gt;&lt;br&gt;&lt;b&gt;Ports&lt;/b&gt;&lt;br&gt;%3</translation>
+    </message>
+    <message>
+        <source>无设备</source>
+        <translation>no device</translation>
+    </message>
+    <message>
+        <source>COM%1 → %2 · 未打开</source>
+        <translation>COM%1 → %2 · closed</translation>
+    </message>
+    <message>
+        <source>
+往返 最小 %1 ms · 中位 %2 ms · 最大 %3 ms</source>
+        <translation>
+round trip min %1 ms · median %2 ms · max %3 ms</translation>
+    </message>
+    <message>
+        <source>记录数据到 CSV...</source>
+        <translation>Log values to CSV...</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>记录数据到 CSV</source>
+        <translation>Log values to CSV</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>无法写入 %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>语言 / Language</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>中文</source>
+        <translation>Chinese</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>下次启动工具时使用所选语言。</source>
+        <translation>The tool shows the chosen language from its next start.</translation>
+    </message>
+    <message>
+        <source>操作员取消</source>
+        <translation>Cancelled by the operator</translation>
+    </message>
+    <message>
+        <source>查找传感器...</source>
+        <translation>Find Sensor...</translation>
+    </message>
+    <message>
+        <source>等待休眠传感器唤醒</source>
+        <translation>Wait for a Sleeping Sensor to Wake</translation>
+    </message>
+    <message>
+        <source>已确认</source>
+        <translation>confirmed</translation>
+    </message>
+    <message>
+        <source>异常</source>
+        <translation>exception</translation>
+    </message>
+    <message>
+        <source>回显不符</source>
+        <translation>echo mismatch</translation>
+    </message>
+    <message>
+        <source>已过期</source>
+        <translation>expired</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>唤醒请求%1: %2</source>
+        <translation>Waiting request %1: %2</translation>
+    </message>
+    <message>
+        <source>取消 %1 (%2 s, 第 %3 次)</source>
+        <translation>Cancel %1 (%2 s, try %3)</translation>
+    </message>
+    <message>
+        <source>等待唤醒 · %1 个请求 · %2 s</source>
+        <translation>Waiting for wake-up · %1 request(s) · %2 s</translation>
+    </message>
+    <message>
+        <source>%1 · %2 s · 第 %3 次 · %4
+</source>
+        <translation>%1 · %2 s · try %3 · %4
+</translation>
+    </message>
+    <message>
+        <source>发送中</source>
+        <translation>sending</translation>
+    </message>
+    <message>
+        <source>等待</source>
+        <translation>waiting</translation>
+    </message>
+    <message>
+        <source>%1 个%2 </source>
+        <translation>%1 %2 </translation>
+    </message>
+    <message>
+        <source>唤醒请求: %1</source>
+        <translation>Waiting requests: %1</translation>
+    </message>
+</context>
+<context>
+    <name>core</name>
+    <message>
+        <source>带休眠功能KV7000系列传感器工具软件</source>
+        <translation>KV7000 Series Sensor Tool (Sleep Mode)</translation>
+    </message>
+    <message>
+        <source>无校验</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>你输入的原设备地址格式有误!</source>
+        <translation>The present device address you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的目标设备地址格式有误!</source>
+        <translation>The new device address you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>请指定正确的设备地址，正确值范围为1-250</source>
+        <translation>Please give a valid device address, from 1 to 250</translation>
+    </message>
+    <message>
+        <source>请指定正确的设备地址，正确值范围为1-250!</source>
+        <translation>Please give a valid device address, from 1 to 250!</translation>
+    </message>
+    <message>
+        <source>你输入的值有误，请输入0-9的数据，不能含字母！</source>
+        <translation>The value you entered is not valid: enter digits 0-9, no letters!</translation>
+    </message>
+    <message>
+        <source>你输入的值有误，换算后超出0到65535的范围!</source>
+        <translation>The value you entered is not valid: scaled, it lies outside 0 to 65535!</translation>
+    </message>
+    <message>
+        <source>你输入的值有误，正确的值范围为0到6!</source>
+        <translation>The value you entered is not valid: it must be from 0 to 6!</translation>
+    </message>
+    <message>
+        <source>你输入的值有误，正确的值范围为0到10!</source>
+        <translation>The value you entered is not valid: it must be from 0 to 10!</translation>
+    </message>
+    <message>
+        <source>你输入的值有误，正确的值范围为0到65000!</source>
+        <translation>The value you entered is not valid: it must be from 0 to 65000!</translation>
+    </message>
+    <message>
+        <source>你输入的值有误，正确的值范围为1到65000!</source>
+        <translation>The value you entered is not valid: it must be from 1 to 65000!</translation>
+    </message>
+    <message>
+        <source>请选择端口</source>
+        <translation>Please choose a port</translation>
+    </message>
+    <message>
+        <source>串口已打开或被占用！</source>
+        <translation>The serial port is open already or held by another program!</translation>
+    </message>
+    <message>
+        <source>出错提示</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>你输入的设备地址格式有误!</source>
+        <translation>The device address you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的功能码格式有误!</source>
+        <translation>The function code you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的数据长度格式有误!</source>
+        <translation>The register count you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的起始地址格式有误!</source>
+        <translation>The start address you entered is not valid!</translation>
+    </message>
+    <message>
+        <source>你输入的数据长度格式有误,正确的值应该为1-8!</source>
+        <translation>The register count you entered is not valid: it must be from 1 to 8!</translation>
+    </message>
+    <message>
+        <source>打开串口出错，请确定串口是否已被占用</source>
+        <translation>The serial port is not open; check whether another program holds it</translation>
+    </message>
+    <message>
+        <source>你输入的定时时长格式有误，应该为数字，值范围为100-60000!</source>
+        <translation>The interval you entered is not valid: it must be a number from 100 to 60000!</translation>
+    </message>
+    <message>
+        <source>你输入的定时时长格式有误，应该为数字，值范围为50-60000!</source>
+        <translation>The interval you entered is not valid: it must be a number from 50 to 60000!</translation>
+    </message>
+    <message>
+        <source>非法功能</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>非法数据地址</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>非法数据值</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>从站设备故障</source>
+        <translation>server device failure</translation>
+    </message>
+    <message>
+        <source>确认</source>
+        <translation>acknowledge</translation>
+    </message>
+    <message>
+        <source>从站设备忙</source>
+        <translation>server device busy</translation>
+    </message>
+    <message>
+        <source>存储奇偶性差错</source>
+        <translation>memory parity error</translation>
+    </message>
+    <message>
+        <source>不可用网关路径</source>
+        <translation>gateway path unavailable</translation>
+    </message>
+    <message>
+        <source>网关目标设备响应失败</source>
+        <translation>gateway target device failed to respond</translation>
+    </message>
+    <message>
+        <source>未知异常</source>
+        <translation>unknown exception</translation>
+    </message>
+    <message>
+        <source>量程系数</source>
+        <translation>range coefficient</translation>
+    </message>
+    <message>
+        <source>水分偏移量</source>
+        <translation>moisture offset</translation>
+    </message>
+    <message>
+        <source>休眠时间</source>
+        <translation>sleep time</translation>
+    </message>
+    <message>
+        <source>醒来时间</source>
+        <translation>wake time</translation>
+    </message>
+    <message>
+        <source>模式设置</source>
+        <translation>mode</translation>
+    </message>
+    <message>
+        <source>DA输出最小值</source>
+        <translation>D/A output minimum</translation>
+    </message>
+    <message>
+        <source>水分 %1 %</source>
+        <translation>moisture %1 %</translation>
+    </message>
+    <message>
+        <source>电压 %1 V</source>
+        <translation>voltage %1 V</translation>
+    </message>
+    <message>
+        <source>寄存器%1 = %2</source>
+        <translation>register %1 = %2</translation>
+    </message>
+    <message>
+        <source>写 站%1 寄存器0x%2 = %3</source>
+        <translation>Write station %1 register 0x%2 = %3</translation>
+    </message>
+    <message>
+        <source>写 站%1 %2 (寄存器0x%3) = %4</source>
+        <translation>Write station %1 %2 (register 0x%3) = %4</translation>
+    </message>
+    <message>
+        <source>写 站%1 %2 (寄存器0x%3) = %4 (%5)</source>
+        <translation>Write station %1 %2 (register 0x%3) = %4 (%5)</translation>
+    </message>
+    <message>
+        <source>异常 %1: %2</source>
+        <translation>Exception %1: %2</translation>
+    </message>
+    <message>
+        <source>地址 %1</source>
+        <translation>address %1</translation>
+    </message>
+    <message>
+        <source>回显 = %1</source>
+        <translation>echo = %1</translation>
+    </message>
+    <message>
+        <source>新地址 %1</source>
+        <translation>new address %1</translation>
+    </message>
+    <message>
+        <source>读 站%1 寄存器%2 起 %3 个</source>
+        <translation>Read station %1, %3 registers from register %2</translation>
+    </message>
+    <message>
+        <source>读地址</source>
+        <translation>Read address</translation>
+    </message>
+    <message>
+        <source>改地址 %1→%2</source>
+        <translation>Change address %1→%2</translation>
+    </message>
+    <message>
+        <source>其他请求 (%1 字节)</source>
+        <translation>Other request (%1 bytes)</translation>
+    </message>
+    <message>
+        <source>其他请求 站%1 功能码 0x%2</source>
+        <translation>Other request, station %1, function 0x%2</translation>
+    </message>
+    <message>
+        <source>回复 %1 字节</source>
+        <translation>Reply %1 bytes</translation>
+    </message>
+    <message>
+        <source>回复 %1 字节 · %2 ms</source>
+        <translation>Reply %1 bytes · %2 ms</translation>
+    </message>
+    <message>
+        <source>来自他站的回复</source>
+        <translation>Reply from another station</translation>
+    </message>
+    <message>
+        <source>来自站 %1 的回复</source>
+        <translation>Reply from station %1</translation>
+    </message>
+    <message>
+        <source>CRC 错误</source>
+        <translation>CRC error</translation>
+    </message>
+    <message>
+        <source>回复不完整 (%1 字节)</source>
+        <translation>Reply cut short (%1 bytes)</translation>
+    </message>
+    <message>
+        <source>回复不完整 (%1/%2 字节)</source>
+        <translation>Reply cut short (%1/%2 bytes)</translation>
+    </message>
+    <message>
+        <source>无回复 (超时 %1 ms)</source>
+        <translation>No reply (timeout %1 ms)</translation>
+    </message>
+    <message>
+        <source>上传</source>
+        <translation>Upload</translation>
+    </message>
+    <message>
+        <source>上传 · %1</source>
+        <translation>Upload · %1</translation>
+    </message>
+    <message>
+        <source>噪声 %1 字节</source>
+        <translation>Noise %1 bytes</translation>
+    </message>
+    <message>
+        <source>已回复</source>
+        <translation>Answered</translation>
+    </message>
+    <message>
+        <source>异常</source>
+        <translation>Exception</translation>
+    </message>
+    <message>
+        <source>站号不符</source>
+        <translation>Wrong station</translation>
+    </message>
+    <message>
+        <source>不完整</source>
+        <translation>Cut short</translation>
+    </message>
+    <message>
+        <source>无回复</source>
+        <translation>No reply</translation>
+    </message>
+    <message>
+        <source>噪声</source>
+        <translation>Noise</translation>
+    </message>
+    <message>
+        <source>操作员取消</source>
+        <translation>cancelled by the operator</translation>
+    </message>
+    <message>
+        <source>等待已关闭</source>
+        <translation>waiting turned off</translation>
+    </message>
+    <message>
+        <source>被新的请求取代</source>
+        <translation>replaced by a newer request</translation>
+    </message>
+    <message>
+        <source>串口已关闭</source>
+        <translation>port closed</translation>
+    </message>
+</context>
+<context>
+    <name>frmMain</name>
+    <message>
+        <source>带休眠功能KV7000系列传感器工具软件</source>
+        <translation>KV7000 Series Sensor Tool (Sleep Mode)</translation>
+    </message>
+    <message>
+        <source>串口设置</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>串口号</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud</translation>
+    </message>
+    <message>
+        <source>校验位</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>数据位</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>数据采集通讯状态指示</source>
+        <translation>Line status</translation>
+    </message>
+    <message>
+        <source>打开串口</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>关闭串口</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>串口发送数据</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>串口接收数据</source>
+        <translation>Received</translation>
+    </message>
+    <message>
+        <source>成功接收/循环 计数</source>
+        <translation>Received / polls</translation>
+    </message>
+    <message>
+        <source>适用产品型号</source>
+        <translation>For models</translation>
+    </message>
+    <message>
+        <source>MODBUS设置</source>
+        <translation>Modbus</translation>
+    </message>
+    <message>
+        <source>设备地址</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>功 能 码</source>
+        <translation>Func.</translation>
+    </message>
+    <message>
+        <source>超始地址</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>数据长度</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>设备地址修改操作</source>
+        <translation>Device address</translation>
+    </message>
+    <message>
+        <source>将地址      修改为  </source>
+        <translation>From        to  </translation>
+    </message>
+    <message>
+        <source>执行</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>读地址</source>
+        <translation>Read address</translation>
+    </message>
+    <message>
+        <source>PX61及PX84系列通过产品内部拔码开关修改地址，软件修改仅限PX52系列</source>
+        <translation>PX61, PX84: by the DIP switch inside; this change: PX52 only</translation>
+    </message>
+    <message>
+        <source>数据及参数查询</source>
+        <translation>Values and settings</translation>
+    </message>
+    <message>
+        <source>水分值</source>
+        <translation>Moisture</translation>
+    </message>
+    <message>
+        <source>电压值</source>
+        <translation>Voltage</translation>
+    </message>
+    <message>
+        <source>量程系数</source>
+        <translation>Range coeff.</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>值范围为：0.2到6.0，默认值1.0</source>
+        <translation>0.2-6.0, default 1.0</translation>
+    </message>
+    <message>
+        <source>水分偏移量</source>
+        <translation>Moisture offset</translation>
+    </message>
+    <message>
+        <source>值范围为：1-10，默认为5</source>
+        <translation>1-10, default 5</translation>
+    </message>
+    <message>
+        <source>休眠时间</source>
+        <translation>Sleep time</translation>
+    </message>
+    <message>
+        <source>值:0-65000，默认为10,约100秒</source>
+        <translation>0-65000, default 10, ~100 s</translation>
+    </message>
+    <message>
+        <source>醒来时间</source>
+        <translation>Wake time</translation>
+    </message>
+    <message>
+        <source>值:0-65000，默认为10,约10秒</source>
+        <translation>0-65000, default 10, ~10 s</translation>
+    </message>
+    <message>
+        <source>模式设置</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>值范围为：0，1</source>
+        <translation>0 or 1</translation>
+    </message>
+    <message>
+        <source>DA输出最小值</source>
+        <translation>D/A minimum</translation>
+    </message>
+    <message>
+        <source>值范围为：750-9000</source>
+        <translation>750-9000</translation>
+    </message>
+    <message>
+        <source>主动上传模式</source>
+        <translation>Listen</translation>
+    </message>
+    <message>
+        <source>定时时长(ms)</source>
+        <translation>Interval (ms)</translation>
+    </message>
+    <message>
+        <source>单次</source>
+        <translation>Once</translation>
+    </message>
+    <message>
+        <source>循环</source>
+        <translation>Poll</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+<context>
+    <name>kv7000::FinderDialog</name>
+    <message>
+        <source>所有端口 (否则只查 COM%1)</source>
+        <translation>All ports (otherwise only COM%1)</translation>
+    </message>
+    <message>
+        <source>再逐一查询站 1 到 247 (共享总线上的所有设备)</source>
+        <translation>Then ask stations 1 to 247 one by one (every device on a shared bus)</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>使用</source>
+        <translation>Use</translation>
+    </message>
+    <message>
+        <source>查找传感器</source>
+        <translation>Find Sensor</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>休眠的传感器: 在这段时间内反复查找; 0 只查一遍</source>
+        <translation>Sleeping sensors: search again and again for this long; 0 searches once</translation>
+    </message>
+    <message>
+        <source>端口:</source>
+        <translation>Ports:</translation>
+    </message>
+    <message>
+        <source>波特率:</source>
+        <translation>Baud rates:</translation>
+    </message>
+    <message>
+        <source>反复查找:</source>
+        <translation>Repeat for:</translation>
+    </message>
+    <message>
+        <source>没有可查找的端口</source>
+        <translation>No port to search</translation>
+    </message>
+    <message>
+        <source>正在尝试 COM%1 (%2) · %3 波特</source>
+        <translation>Trying COM%1 (%2) · %3 baud</translation>
+    </message>
+    <message>
+        <source> · 站 %1</source>
+        <translation> · station %1</translation>
+    </message>
+    <message>
+        <source> · 第 %1 遍</source>
+        <translation> · pass %1</translation>
+    </message>
+    <message>
+        <source>已取消 · 找到 %1 个</source>
+        <translation>Cancelled · %1 found</translation>
+    </message>
+    <message>
+        <source>完成 · 找到 %1 个</source>
+        <translation>Done · %1 found</translation>
+    </message>
+</context>
+<context>
+    <name>kv7000::ShellWindow</name>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>查看</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>工具</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>kv7000::TrafficModel</name>
+    <message>
+        <source>读寄存器</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>写参数</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>改地址</source>
+        <translation>Change address</translation>
+    </message>
+    <message>
+        <source>读地址</source>
+        <translation>Read address</translation>
+    </message>
+    <message>
+        <source>其他请求</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>上传</source>
+        <translation>Upload</translation>
+    </message>
+    <message>
+        <source>噪声</source>
+        <translation>Noise</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>类型</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>站</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>请求</source>
+        <translation>Request</translation>
+    </message>
+    <message>
+        <source>回复</source>
+        <translation>Reply</translation>
+    </message>
+    <message>
+        <source>含义</source>
+        <translation>Meaning</translation>
+    </message>
+    <message>
+        <source>往返</source>
+        <translation>Round trip</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Outcome</translation>
+    </message>
+</context>
+<context>
+    <name>kv7000::TrafficWindow</name>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>通讯记录</source>
+        <translation>Traffic</translation>
+    </message>
+    <message>
+        <source>显示:</source>
+        <translation>Show:</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>另存为 CSV...</source>
+        <translation>Save as CSV...</translation>
+    </message>
+    <message>
+        <source>保存通讯记录</source>
+        <translation>Save traffic log</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>无法保存 %1: %2</source>
+        <translation>Cannot save %1: %2</translation>
+    </message>
+    <message>
+        <source>已丢弃最早的 %1 条记录</source>
+        <translation>Dropped the oldest %1 rows</translation>
+    </message>
+</context>
+<context>
+    <name>kv7000::TrendWindow</name>
+    <message>
+        <source>水分 (%)</source>
+        <translation>Moisture (%)</translation>
+    </message>
+    <message>
+        <source>电压 (V)</source>
+        <translation>Voltage (V)</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>最近 10 分钟</source>
+        <translation>Last 10 minutes</translation>
+    </message>
+    <message>
+        <source>最近 1 小时</source>
+        <translation>Last hour</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>显示:</source>
+        <translation>Show:</translation>
+    </message>
+    <message>
+        <source>%1 个点</source>
+        <translation>%1 points</translation>
+    </message>
+    <message>
+        <source>已丢弃最早的 %1 个</source>
+        <translation>dropped the oldest %1</translation>
+    </message>
+    <message>
+        <source>%1 · 站 %2 · 水分 %3 % · 电压 %4 V</source>
+        <translation>%1 · station %2 · moisture %3 % · voltage %4 V</translation>
+    </message>
+</context>
+</TS>
