@@ -24,16 +24,6 @@
         <translation>About</translation>
     </message>
     <message>
-        <source>设置</source>
-        <translation>Settings</translation>
-    </message>
-    <message>
-        <source>回复超时余量 (ms, %1 到 %2):
-回复超时 = 请求与最长回复在线路上的时间 + 余量</source>
-        <translation>Reply timeout margin (ms, %1 to %2):
-reply timeout = time of the request and of the longest reply on the line + margin</translation>
-    </message>
-    <message>
         <source>没有串口设备</source>
         <translation>No serial devices</translation>
     </message>
@@ -713,6 +703,37 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
     <message>
         <source>完成 · 找到 %1 个</source>
         <translation>Done · %1 found</translation>
+    </message>
+</context>
+<context>
+    <name>kv7000::SettingsDialog</name>
+    <message>
+        <source> ms</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>回复超时余量:</source>
+        <translation>Reply timeout margin:</translation>
+    </message>
+    <message>
+        <source>回复超时 = 请求与最长回复在线路上的时间 + 余量</source>
+        <translation>Reply timeout = time of the request and of the longest reply on the line + margin</translation>
+    </message>
+    <message>
+        <source>唤醒探测间隔:</source>
+        <translation>Wake-up probe interval:</translation>
+    </message>
+    <message>
+        <source>等待请求过期:</source>
+        <translation>Waiting requests expire after:</translation>
     </message>
 </context>
 <context>

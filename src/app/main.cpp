@@ -85,7 +85,9 @@ int runWindow(QtSerialPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLog
     ToolWindow toolWindow(port);
     toolWindow.tool().addExchangeListener(
         [&log](const Exchange& exchange) { log.write(exchange); });
-    toolWindow.setWakeWait(wakeWait);
+    if (wakeWait) {
+        toolWindow.setWakeWait(true);
+    }
     if (valueLog) {
         toolWindow.logValuesTo(std::move(valueLog));
     }

@@ -9,6 +9,9 @@ namespace {
 
 const QString LanguageKey = QStringLiteral("window/language");
 const QString MarginKey = QStringLiteral("monitor/turnaroundMarginMs");
+const QString WakeWaitKey = QStringLiteral("wake/wait");
+const QString ProbeIntervalKey = QStringLiteral("wake/probeIntervalMs");
+const QString ExpiryKey = QStringLiteral("wake/expirySeconds");
 const QString HiddenOutcomesKey = QStringLiteral("traffic/hiddenOutcomes");
 const QString ValueLogKey = QStringLiteral("dataLog/csvPath");
 
@@ -31,17 +34,58 @@ void ToolSettings::setLanguage(Language language) {
     m_settings.setValue(LanguageKey, languageCode(language));
 }
 
-std::optional<std::chrono::milliseconds> ToolSettings::turnaroundMargin() const {
+std::optional<long long> ToolSettings::number(const QString& key) const {
     bool ok = false;
-    const int margin = m_settings.value(MarginKey).toInt(&ok);
+    const long long value = m_settings.value(key).toLongLong(&ok);
     if (!ok) {
         return std::nullopt;
     }
-    return std::chrono::milliseconds(margin);
+    return value;
+}
+
+std::optional<std::chrono::milliseconds> ToolSettings::turnaroundMargin() const {
+    if (const auto margin = number(MarginKey)) {
+        return std::chrono::milliseconds(*margin);
+    }
+    return std::nullopt;
 }
 
 void ToolSettings::setTurnaroundMargin(std::chrono::milliseconds margin) {
     m_settings.setValue(MarginKey, static_cast<qlonglong>(margin.count()));
+}
+
+std::optional<bool> ToolSettings::wakeWait() const {
+    const QVariant on = m_settings.value(WakeWaitKey);
+    if (!on.isValid()) {
+        return std::nullopt;
+    }
+    return on.toBool();
+}
+
+void ToolSettings::setWakeWait(bool on) {
+    m_settings.setValue(WakeWaitKey, on);
+}
+
+std::optional<std::chrono::milliseconds> ToolSettings::probeInterval() const {
+    if (const auto interval = number(ProbeIntervalKey)) {
+        return std::chrono::milliseconds(*interval);
+    }
+    return std::nullopt;
+}
+
+void ToolSettings::setProbeInterval(std::chrono::milliseconds interval) {
+    m_settings.setValue(ProbeIntervalKey, static_cast<qlonglong>(interval.count()));
+}
+
+std::optional<std::chrono::seconds> ToolSettings::expiry() const {
+    if (const auto expiry = number(ExpiryKey)) {
+        return std::chrono::seconds(*expiry);
+    }
+    return std::nullopt;
+}
+
+void ToolSettings::setExpiry(std::chrono::seconds expiry) {
+    m_settings.setValue(ExpiryKey, static_cast<qlonglong>(expiry.count()));
 }
 
 std::set<Outcome> ToolSettings::hiddenOutcomes() const {

@@ -24,6 +24,14 @@ public:
     std::optional<std::chrono::milliseconds> turnaroundMargin() const;
     void setTurnaroundMargin(std::chrono::milliseconds margin);
 
+    // How requests wait for a sleeping sensor: whether they do, the probe interval, the expiry.
+    std::optional<bool> wakeWait() const;
+    void setWakeWait(bool on);
+    std::optional<std::chrono::milliseconds> probeInterval() const;
+    void setProbeInterval(std::chrono::milliseconds interval);
+    std::optional<std::chrono::seconds> expiry() const;
+    void setExpiry(std::chrono::seconds expiry);
+
     // The outcomes the traffic window hides.
     std::set<Outcome> hiddenOutcomes() const;
     void setHiddenOutcomes(const std::set<Outcome>& outcomes);
@@ -33,6 +41,8 @@ public:
     void setValueLogPath(const QString& path);
 
 private:
+    std::optional<long long> number(const QString& key) const;
+
     QSettings m_settings;
 };
 

@@ -8,12 +8,12 @@
 #include "qt/finder_dialog.h"
 #include "qt/qt_serial_port.h"
 #include "qt/qt_wording.h"
+#include "qt/settings_dialog.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -106,28 +106,36 @@ void ToolWindow::buildMenus() {
         m_wake.setEnabled(on);
         refreshStatus();
     });
+    // Only the operator's own choice lasts; --wake-wait holds for one run.
+    QObject::connect(m_wakeWaitAction, &QAction::triggered, &m_shell,
+                     [this](bool on) { m_settings.setWakeWait(on); });
+    m_wakeWaitAction->setChecked(m_settings.wakeWait().value_or(false));
     QAction* settings = m_shell.toolsMenu()->addAction(tr("设置..."));
     settings->setObjectName(QStringLiteral("settings"));
-    QObject::connect(settings, &QAction::triggered, &m_shell, [this] { askTurnaroundMargin(); });
+    QObject::connect(settings, &QAction::triggered, &m_shell, [this] { askSettings(); });
 
     QAction* about = m_shell.helpMenu()->addAction(tr("关于"));
     about->setShortcut(QKeySequence(Qt::Key_F1));
     QObject::connect(about, &QAction::triggered, &m_shell, [this] { showAbout(); });
 }
 
-void ToolWindow::askTurnaroundMargin() {
-    bool ok = false;
-    const int margin = QInputDialog::getInt(
-        &m_shell, tr("设置"),
-        tr("回复超时余量 (ms, %1 到 %2):\n回复超时 = 请求与最长回复在线路上的时间 + 余量")
-            .arg(MinTurnaroundMargin.count())
-            .arg(MaxTurnaroundMargin.count()),
-        static_cast<int>(m_tool.monitor.turnaroundMargin().count()),
-        static_cast<int>(MinTurnaroundMargin.count()),
-        static_cast<int>(MaxTurnaroundMargin.count()), 10, &ok);
-    if (ok && m_tool.monitor.setTurnaroundMargin(std::chrono::milliseconds(margin))) {
-        m_settings.setTurnaroundMargin(m_tool.monitor.turnaroundMargin());
+void ToolWindow::askSettings() {
+    SettingsDialog dialog(
+        {m_tool.monitor.turnaroundMargin(), m_wake.probeInterval(), m_wake.expiry()}, &m_shell);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
     }
+    const SettingsDialog::Values chosen = dialog.values();
+    if (m_tool.monitor.setTurnaroundMargin(chosen.turnaroundMargin)) {
+        m_settings.setTurnaroundMargin(chosen.turnaroundMargin);
+    }
+    if (m_wake.setProbeInterval(chosen.probeInterval)) {
+        m_settings.setProbeInterval(chosen.probeInterval);
+    }
+    if (m_wake.setExpiry(chosen.expiry)) {
+        m_settings.setExpiry(chosen.expiry);
+    }
+    m_wakeTimer.rearm();
 }
 
 void ToolWindow::showAbout() {
@@ -294,8 +302,15 @@ void ToolWindow::refreshStatus() {
 }
 
 void ToolWindow::applySettings() {
+    // A stored value the tool does not accept is passed over: each setter refuses it.
     if (const auto margin = m_settings.turnaroundMargin()) {
         m_tool.monitor.setTurnaroundMargin(*margin);
+    }
+    if (const auto interval = m_settings.probeInterval()) {
+        m_wake.setProbeInterval(*interval);
+    }
+    if (const auto expiry = m_settings.expiry()) {
+        m_wake.setExpiry(*expiry);
     }
     m_traffic.setHiddenOutcomes(m_settings.hiddenOutcomes());
     QObject::connect(&m_traffic, &TrafficWindow::filterChanged, &m_traffic,

@@ -66,7 +66,7 @@ public:
 
 private:
     void buildMenus();
-    void askTurnaroundMargin();
+    void askSettings();
     void showAbout();
     void showEnded(const EndedRequest& ended);
     void fillCancelMenu();

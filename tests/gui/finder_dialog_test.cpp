@@ -1,6 +1,7 @@
 // 工具 → 查找传感器 in the window offscreen: a sensor at 19200 baud and address 17 is found, and
 // "使用" makes the form read it with one click.
 #include "box_closer.h"
+#include "isolated_settings.h"
 #include "qt/finder_dialog.h"
 #include "qt/port_map.h"
 #include "qt/qt_serial_port.h"
@@ -29,6 +30,9 @@ class FinderDialogTest : public QObject {
 
 private slots:
     void findsASensorAndUseMakesOneClickRead();
+
+private:
+    gui_test::IsolatedSettings m_settings;
 };
 
 void FinderDialogTest::findsASensorAndUseMakesOneClickRead() {

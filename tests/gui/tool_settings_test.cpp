@@ -1,17 +1,19 @@
 // What the operator chooses around the form lasts into the next window: the reply timeout's
-// margin, the traffic window's filters, the data log's file and the language. The form itself
+// margin, how requests wait for a sleeping sensor, the traffic window's filters, the data log's
+// file and the language. The form itself
 // starts as it always does. The settings live in a folder of the test's own.
 
 #include "box_closer.h"
 #include "isolated_settings.h"
 #include "qt/port_map.h"
 #include "qt/qt_serial_port.h"
+#include "qt/settings_dialog.h"
 #include "qt/tool_settings.h"
 #include "qt/tool_window.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QInputDialog>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -29,16 +31,19 @@ std::unique_ptr<ToolWindow> openWindow(QtSerialPort& port) {
     return window;
 }
 
-// Answers the input box the window opens with `value`, as the operator would.
-class InputAnswer : public QObject {
+// Fills the settings dialog the window opens, as the operator would, and presses OK.
+class SettingsAnswer : public QObject {
 public:
-    explicit InputAnswer(int value) {
-        connect(&m_poll, &QTimer::timeout, this, [this, value] {
-            auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-            if (input != nullptr) {
+    SettingsAnswer(int marginMs, int probeMs, int expirySeconds) {
+        connect(&m_poll, &QTimer::timeout, this, [=, this] {
+            auto* dialog = qobject_cast<SettingsDialog*>(QApplication::activeModalWidget());
+            if (dialog != nullptr) {
                 m_poll.stop();
-                input->setIntValue(value);
-                input->accept();
+                dialog->findChild<QSpinBox*>(QStringLiteral("turnaroundMargin"))
+                    ->setValue(marginMs);
+                dialog->findChild<QSpinBox*>(QStringLiteral("probeInterval"))->setValue(probeMs);
+                dialog->findChild<QSpinBox*>(QStringLiteral("expiry"))->setValue(expirySeconds);
+                dialog->accept();
             }
         });
         m_poll.start(10);
@@ -92,10 +97,14 @@ void ToolSettingsTest::choicesAroundTheFormLastIntoTheNextWindow() {
     {
         auto window = openWindow(*m_port);
         {
-            InputAnswer answer(750);
+            SettingsAnswer answer(750, 2000, 90);
             action(*window, "settings")->trigger();
         }
         QCOMPARE(window->tool().monitor.turnaroundMargin(), 750ms);
+        QCOMPARE(window->wakeQueue().probeInterval(), 2000ms);
+        QCOMPARE(window->wakeQueue().expiry(), 90s);
+        action(*window, "wakeWait")->trigger();
+        QVERIFY(window->wakeQueue().enabled());
         shown(*window, "noise")->setChecked(false);
         QVERIFY(window->logValuesTo(csv));
         QVERIFY(action(*window, "logValues")->isChecked());
@@ -107,6 +116,9 @@ void ToolSettingsTest::choicesAroundTheFormLastIntoTheNextWindow() {
     }
     const ToolSettings kept;
     QCOMPARE(kept.turnaroundMargin(), std::optional(750ms));
+    QCOMPARE(kept.probeInterval(), std::optional(2000ms));
+    QCOMPARE(kept.expiry(), std::optional(90s));
+    QCOMPARE(kept.wakeWait(), std::optional(true));
     QCOMPARE(kept.hiddenOutcomes(), std::set<Outcome>{Outcome::Noise});
     QCOMPARE(kept.valueLogPath(), csv);
     QCOMPARE(kept.language(), std::optional(Language::English));
@@ -115,10 +127,17 @@ void ToolSettingsTest::choicesAroundTheFormLastIntoTheNextWindow() {
 void ToolSettingsTest::choicesFromTheLastRunAreTakenUp() {
     ToolSettings last;
     last.setTurnaroundMargin(500ms);
+    last.setWakeWait(true);
+    last.setProbeInterval(1500ms);
+    last.setExpiry(120s);
     last.setHiddenOutcomes({Outcome::Upload, Outcome::BadCrc});
     last.setValueLogPath(m_folder.filePath(QStringLiteral("old.csv")));
     auto window = openWindow(*m_port);
     QCOMPARE(window->tool().monitor.turnaroundMargin(), 500ms);
+    QVERIFY(window->wakeQueue().enabled());
+    QVERIFY(action(*window, "wakeWait")->isChecked());
+    QCOMPARE(window->wakeQueue().probeInterval(), 1500ms);
+    QCOMPARE(window->wakeQueue().expiry(), 120s);
     QVERIFY(!shown(*window, "upload")->isChecked());
     QVERIFY(!shown(*window, "badcrc")->isChecked());
     QVERIFY(shown(*window, "answered")->isChecked());
@@ -135,11 +154,16 @@ void ToolSettingsTest::choicesFromTheLastRunAreTakenUp() {
 void ToolSettingsTest::storedValuesThatCannotBeUsedArePassedOver() {
     QSettings stored;
     stored.setValue(QStringLiteral("monitor/turnaroundMarginMs"), 5);
+    stored.setValue(QStringLiteral("wake/probeIntervalMs"), QStringLiteral("often"));
+    stored.setValue(QStringLiteral("wake/expirySeconds"), 0);
     stored.setValue(QStringLiteral("traffic/hiddenOutcomes"), QStringList{QStringLiteral("loud")});
     stored.setValue(QStringLiteral("window/language"), QStringLiteral("fr"));
     stored.sync();
     auto window = openWindow(*m_port);
     QCOMPARE(window->tool().monitor.turnaroundMargin(), DefaultTurnaroundMargin);
+    QCOMPARE(window->wakeQueue().probeInterval(), WakeQueue::DefaultProbeInterval);
+    QCOMPARE(window->wakeQueue().expiry(), WakeQueue::DefaultExpiry);
+    QVERIFY(!window->wakeQueue().enabled());
     QVERIFY(window->traffic().hiddenOutcomes().empty());
     QCOMPARE(ToolSettings().language(), std::nullopt);
 }
