@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 #include <memory>
 
@@ -129,6 +130,7 @@ private slots:
 
     void showsNoChineseAfterEveryKindOfExchange();
     void messageBoxesSpeakEnglish();
+    void waitingForASleepingSensorAndItsDialogsSpeakEnglish();
 
 private:
     QWidget* widget(const char* control) const {
@@ -206,6 +208,36 @@ void EnglishWindowTest::messageBoxesSpeakEnglish() {
     QVERIFY(closer.seen.has_value());
     QCOMPARE(closer.seen->text, QStringLiteral("The function code you entered is not valid!"));
     QCOMPARE(closer.seen->title, QStringLiteral("KV7000 Series Sensor Tool (Sleep Mode)"));
+}
+
+void EnglishWindowTest::waitingForASleepingSensorAndItsDialogsSpeakEnglish() {
+    m_window->setWakeWait(true);
+    sensor::Faults asleep;
+    asleep.noReply = true;
+    m_sensor->setFaults(asleep);
+    QTest::mouseClick(qobject_cast<QPushButton*>(widget("comDoOnce")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->wakeQueue().waiting().size(), std::size_t{1},
+                              ReplyDeadlineMs);
+    m_window->refreshStatus();
+    QList<std::pair<QString, QString>> texts = textsOf(&m_window->shell());
+    QVERIFY(m_window->shell().wakeStatus()->text().startsWith(QStringLiteral("Waiting for wake")));
+
+    // The dialogs of 工具: each is read while it is open, then closed.
+    for (const char* entry : {"findSensor", "settings"}) {
+        QTimer::singleShot(0, this, [&texts] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QVERIFY(dialog != nullptr);
+            texts += textsOf(dialog);
+            dialog->close();
+        });
+        m_window->shell().findChild<QAction*>(QString::fromLatin1(entry))->trigger();
+    }
+    m_window->shell().cancelWaiting()->click();
+    texts.append({QStringLiteral("wake status"), m_window->shell().wakeStatus()->text()});
+    QCOMPARE(m_window->shell().wakeStatus()->text(),
+             QStringLiteral("Waiting requests: 1 cancelled"));
+    const QStringList chinese = chineseAmong(texts);
+    QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(QLatin1Char('\n'))));
 }
 
 } // namespace kv7000
