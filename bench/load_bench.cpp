@@ -59,6 +59,7 @@ constexpr double MostSyscallsPerPoll = 6.0;
 constexpr double MostRoundTripRatio = 1.0;
 constexpr double MostWindowRatio = 2.5;
 constexpr double MostStartupCpuMs = 15.0;
+constexpr double MostScriptShare = 1.0; // percent of one core
 constexpr double MostWindowResidentMb = 60.0;
 constexpr double MostWindowStartMs = 300.0;
 
@@ -525,6 +526,10 @@ int main(int argc, char** argv) {
     const std::optional<double> scriptCalls = syscalls[index(Contender::Script)];
     const double tripRatio =
         trip.libmodbus.median > 0.0 ? trip.tool.median / trip.libmodbus.median : 0.0;
+    double scriptShare = 0.0;
+    for (const PollFigures& run : script) {
+        scriptShare += run.cpuShare / static_cast<double>(script.size());
+    }
     double windowPeak = 0.0;
     for (const PollFigures& run : window) {
         windowPeak = std::max(windowPeak, run.resident.peak);
@@ -558,6 +563,9 @@ int main(int argc, char** argv) {
                              std::to_string(StartupRuns),
                          fixed(startup.median, 1) + " ms", "at most 15 ms",
                          startup.median > 0.0 && startup.median <= MostStartupCpuMs)
+              << goalRow("headless CPU share of one core, mean of the rounds",
+                         fixed(scriptShare, 2) + " %", "under 1 %",
+                         scriptShare > 0.0 && scriptShare < MostScriptShare)
               << goalRow("window resident memory while polling, peak", fixed(windowPeak, 1) + " MB",
                          "under 60 MB", windowPeak > 0.0 && windowPeak < MostWindowResidentMb)
               << goalRow("start to window shown, median (p99) of " +
