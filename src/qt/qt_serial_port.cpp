@@ -181,8 +181,8 @@ void QtSerialPort::onReadyRead() {
     do {
         m_driverDrained = m_port.bytesAvailable() < ReceiveBufferBytes;
         readArrived();
-        // Delivered at once: the event gate holds the event back while a handler runs, and a
-        // handler takes whatever arrived by then, as it would from a queued event.
+        // Delivered at once: the event gate holds the event back while a handler runs, so no
+        // handler starts inside another.
         if (thresholdMet()) {
             deliverEvent(comm_event::Receive);
         }
