@@ -292,6 +292,8 @@ void printRow(const char* name, const Tally& tally) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The tool's event loop as it runs without a window.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     const int reads = argc > 1 ? std::max(Rounds, std::atoi(argv[1])) : 1000;
     Peer peer;

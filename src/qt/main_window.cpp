@@ -65,6 +65,15 @@ MainWindow::MainWindow(QWidget* parent)
     QPalette listen = m_ui->Command2->palette();
     listen.setColor(QPalette::Button, listen.color(QPalette::HighlightedText));
     m_ui->Command2->setPalette(listen);
+    // What changes with every poll paints its own background in the form's colour, so that a
+    // change does not repaint the frames and the window beneath it.
+    for (QWidget* changing :
+         std::initializer_list<QWidget*>{m_ui->Picture2, m_ui->lblCounter, m_ui->lblErrCounter}) {
+        QPalette background = changing->palette();
+        background.setColor(QPalette::Window, palette().color(QPalette::Window));
+        changing->setPalette(background);
+        changing->setAutoFillBackground(true);
+    }
 }
 
 MainWindow::~MainWindow() = default;

@@ -105,7 +105,11 @@ void QtSerialPort::setInBufferCount(int count) {
     if (count == 0 && m_port.isOpen()) {
         // What already arrived is seen by the observer before it is thrown away.
         readArrived();
-        m_port.clear(QSerialPort::Input);
+        // Right after a read that emptied the driver there is nothing left there to throw away,
+        // and the system call is saved; that holds once, for the first emptying of the event.
+        if (!std::exchange(m_driverDrained, false)) {
+            m_port.clear(QSerialPort::Input);
+        }
         m_received.clear();
     }
 }
@@ -134,7 +138,12 @@ bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
     }
     const auto written = m_port.write(reinterpret_cast<const char*>(bytes.data()),
                                       static_cast<qint64>(bytes.size()));
+    // The first flush writes the bytes; once they are all out the second ends the write at once,
+    // rather than on the port's next turn to be writable, a wake-up of the event loop a request.
     m_port.flush();
+    if (m_port.bytesToWrite() == 0) {
+        m_port.flush();
+    }
     if (m_observer != nullptr) {
         m_observer->bytesWritten(bytes, LineClock::now());
     }
@@ -166,27 +175,19 @@ void QtSerialPort::readArrived() {
 }
 
 void QtSerialPort::onReadyRead() {
-    readArrived();
-    if (thresholdMet()) {
-        postReceiveEvent();
-    }
-}
-
-void QtSerialPort::postReceiveEvent() {
-    // One event at a time: a flood of bytes is taken whole by the next handler run.
-    if (m_receiveEventPosted) {
-        return;
-    }
-    m_receiveEventPosted = true;
-    QMetaObject::invokeMethod(this, &QtSerialPort::deliverReceiveEvent, Qt::QueuedConnection);
-}
-
-void QtSerialPort::deliverReceiveEvent() {
-    m_receiveEventPosted = false;
-    // A command may have emptied the buffer or lowered the threshold since the event was posted.
-    if (thresholdMet()) {
-        deliverEvent(comm_event::Receive);
-    }
+    // QSerialPort reads all the driver holds as long as its buffer has room, and it emits no
+    // readyRead for bytes it reads inside a handler that runs a nested event loop (a message box):
+    // those are taken here once the handler is back, so none waits for more bytes to come.
+    do {
+        m_driverDrained = m_port.bytesAvailable() < ReceiveBufferBytes;
+        readArrived();
+        // Delivered at once: the event gate holds the event back while a handler runs, so no
+        // handler starts inside another.
+        if (thresholdMet()) {
+            deliverEvent(comm_event::Receive);
+        }
+    } while (m_port.isOpen() && m_port.bytesAvailable() > 0);
+    m_driverDrained = false;
 }
 
 void QtSerialPort::deliverEvent(int commEvent) {

@@ -16,8 +16,8 @@ Q_DECLARE_LOGGING_CATEGORY(serialLog)
 // The serial port over QSerialPort: the only code that knows QSerialPort. Arriving bytes are read
 // into the adapter's own receive buffer as they come, so the line observer sees every byte
 // whatever the handlers later take or empty; the receive threshold and Input are served from that
-// buffer. Once the threshold is met it posts one receive event to the event loop, checked again
-// when it runs, so no handler ever starts inside another.
+// buffer. Once the threshold is met it raises the receive event at once; the tool's event gate
+// keeps a handler from starting inside another.
 class QtSerialPort : public QObject, public SerialPort {
     Q_OBJECT
 
@@ -52,8 +52,6 @@ private:
     void onError(QSerialPort::SerialPortError error);
     // Moves what the driver holds into the receive buffer, telling the observer.
     void readArrived();
-    void postReceiveEvent();
-    void deliverReceiveEvent();
     void deliverEvent(int commEvent);
     bool thresholdMet() const;
 
@@ -63,7 +61,8 @@ private:
     std::string m_settings = "9600,N,8,1";
     int m_rThreshold = 0;
     std::vector<std::uint8_t> m_received;
-    bool m_receiveEventPosted = false;
+    // Set while a readyRead is handled whose read left the driver empty.
+    bool m_driverDrained = false;
     CommEventHandler m_onComm;
     LineObserver* m_observer = nullptr;
     std::string m_lastError;

@@ -295,7 +295,8 @@ void ToolWindow::refreshStatus() {
     m_endedSinceFilled.clear();
     if (!summary.isEmpty()) {
         m_shell.wakeStatus()->setText(tr("唤醒请求: %1").arg(summary.trimmed()));
-    } else if (!m_wake.enabled()) {
+    } else if (!m_wake.enabled() && !m_shell.wakeStatus()->text().isEmpty()) {
+        // Clearing repaints the label and the status bar under it, even when it is empty.
         m_shell.wakeStatus()->clear();
     }
     m_shell.wakeStatus()->setToolTip({});

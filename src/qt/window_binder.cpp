@@ -110,11 +110,25 @@ void WindowBinder::refresh() {
     for (const ListView& view : m_lists) {
         showList(view);
     }
-    // Bottom to top: the image raised last lies on top.
-    for (const IndicatorImage image : m_tool.window.indicator.stack()) {
-        m_images[imageIndex(image)]->raise();
-    }
+    showIndicator();
     m_refreshing = false;
+}
+
+void WindowBinder::showIndicator() {
+    // The images keep the order they were shown in up to the first one whose place changed; from
+    // there they are raised bottom to top, the image raised last lying on top. Each raise repaints
+    // the indicator, so a refresh that changes nothing raises nothing.
+    const Indicator::Stack& stack = m_tool.window.indicator.stack();
+    std::size_t kept = 0;
+    for (std::size_t shown = 0; kept < stack.size() && shown < m_shownStack.size(); ++shown) {
+        if (m_shownStack[shown] == stack[kept]) {
+            ++kept;
+        }
+    }
+    for (std::size_t i = kept; i < stack.size(); ++i) {
+        m_images[imageIndex(stack[i])]->raise();
+    }
+    m_shownStack.assign(stack.begin(), stack.end());
 }
 
 void WindowBinder::showField(const FieldView& view) {

@@ -50,6 +50,7 @@ private:
     void bindLists();
     void bindTextFields();
     void bindIndicator();
+    void showIndicator();
     void showField(const FieldView& view);
     void showList(const ListView& view);
     QString portToolTip(int index) const;
@@ -62,6 +63,8 @@ private:
     std::vector<ListView> m_lists;
     QComboBox* m_portList = nullptr;
     std::array<QLabel*, 3> m_images{}; // by IndicatorImage
+    // The order of the images on the screen, bottom to top: at first none is known to be placed.
+    std::vector<IndicatorImage> m_shownStack;
     // Set while the model is written into the widgets, so that the widgets' change signals are
     // not taken for operator edits.
     bool m_refreshing = false;

@@ -40,6 +40,7 @@ private slots:
     void coloursAndFontsOfLabelsAndButtons();
     void hiddenRowAndDisplayOnlyListsStayAsTheyAre();
     void indicatorShowsOnlyTheImageRaisedLast();
+    void indicatorImagesLieInTheOrderOfTheModel();
     void portListTellsWhichDeviceEachEntryIs();
     void failedOpeningWarnsOverTheRedMark();
     void operatorEditsGoIntoTheModelWithoutAHandler();
@@ -233,6 +234,43 @@ void MainWindowLookTest::indicatorShowsOnlyTheImageRaisedLast() {
     // The close button raises the red mark through its handler.
     QTest::mouseClick(m_window->window().control<QPushButton>("Command1"), Qt::LeftButton);
     QCOMPARE(imageOnTop()->objectName(), QStringLiteral("imgNotConnected"));
+}
+
+void MainWindowLookTest::indicatorImagesLieInTheOrderOfTheModel() {
+    // The images are partly transparent, so the ones beneath the top show through its corners:
+    // all three lie in the model's order, also after several raises in one handler.
+    Indicator& indicator = m_window->tool().window.indicator;
+    const auto names = [](const Indicator::Stack& stack) {
+        QStringList list;
+        for (const IndicatorImage image : stack) {
+            list << (image == IndicatorImage::imgConnected ? "imgConnected"
+                     : image == IndicatorImage::ImgYellow  ? "ImgYellow"
+                                                           : "imgNotConnected");
+        }
+        return list;
+    };
+    const auto shown = [this] {
+        QStringList list;
+        for (const QObject* child : widget("Picture2")->children()) {
+            list << child->objectName();
+        }
+        return list;
+    };
+    const std::vector<std::vector<IndicatorImage>> handlers = {
+        {IndicatorImage::ImgYellow},
+        {IndicatorImage::imgConnected, IndicatorImage::imgNotConnected},
+        {IndicatorImage::ImgYellow, IndicatorImage::imgConnected, IndicatorImage::ImgYellow},
+        {IndicatorImage::ImgYellow},
+        {IndicatorImage::imgNotConnected, IndicatorImage::imgConnected},
+    };
+    for (const auto& raises : handlers) {
+        m_window->tool().gate.run([&] {
+            for (const IndicatorImage image : raises) {
+                indicator.raise(image);
+            }
+        });
+        QCOMPARE(shown(), names(indicator.stack()));
+    }
 }
 
 void MainWindowLookTest::portListTellsWhichDeviceEachEntryIs() {
