@@ -2,19 +2,13 @@
 
 #include "monitor/rtu_framing.h"
 #include "monitor/sensor_request.h"
+#include "protocol/reply_layout.h"
 
 #include <algorithm>
 
 namespace kv7000 {
 namespace {
 
-// station | function | byte count | registers, 2 bytes each, high byte first | CRC
-constexpr std::size_t ByteCountIndex = 2;
-constexpr std::size_t FirstRegisterIndex = 3;
-constexpr std::size_t RegisterFrameOverhead = 5;
-
-constexpr std::uint16_t MoistureRegister = 0;
-constexpr std::uint16_t VoltageRegister = 1;
 // Bytes FF FF mean that the sensor has no value.
 constexpr std::uint16_t NoValue = 0xFFFF;
 constexpr std::int32_t RegisterSpan = 65536;

@@ -3,6 +3,7 @@
 #include "input/port_numbering.h"
 #include "monitor/reply_timeout.h"
 #include "monitor/rtu_framing.h"
+#include "protocol/reply_layout.h"
 #include "protocol/request_frame.h"
 
 #include <algorithm>
@@ -10,9 +11,6 @@
 namespace kv7000 {
 namespace {
 
-// A register frame: station | 03 | byte count | registers ... | CRC low | CRC high
-constexpr std::size_t ByteCountIndex = 2;
-constexpr std::size_t FirstRegisterIndex = 3;
 // Registers 0 (moisture) and 1 (supply voltage) take four bytes.
 constexpr std::size_t ValueBytes = 4;
 

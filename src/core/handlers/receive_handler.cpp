@@ -5,6 +5,7 @@
 #include "handlers/reply_frame.h"
 #include "monitor/sensor_request.h"
 #include "protocol/hex_text.h"
+#include "protocol/reply_layout.h"
 
 #include <cstdint>
 #include <limits>
@@ -16,14 +17,8 @@ namespace kv7000 {
 namespace {
 
 // Reply bytes read under the address codes.
-constexpr std::size_t AddressChangeReplyAddress = 3; // q 06 01 q: the new address
-constexpr std::size_t AddressReadReplyAddress = 0;   // the sensor answers from its own address
+constexpr std::size_t AddressReadReplyAddress = 0; // the sensor answers from its own address
 
-// A register reply: 0 station | 1 function | 2 byte count N | 3 .. N + 2 registers, high byte
-// first | CRC.
-constexpr std::size_t ByteCountIndex = 2;
-constexpr std::size_t FirstRegisterIndex = 3;
-constexpr std::size_t RegisterSize = 2;
 constexpr std::size_t CrcSize = 2;
 
 // Whether a reply is laid out as registers: a write's echo answering a read sent with function
@@ -42,10 +37,10 @@ std::size_t firstRegister(std::span<const std::uint8_t> request) {
 // at its position in the reply black.
 void showRegisters(Tool& tool, std::span<const std::uint8_t> reply) {
     const std::size_t first = firstRegister(tool.state.pendingRequest);
-    const std::size_t registers = reply[ByteCountIndex] / RegisterSize;
+    const std::size_t registers = reply[ByteCountIndex] / RegisterBytes;
     auto& fields = tool.window.txtValue;
     for (std::size_t k = 0; k < registers; ++k) {
-        const std::size_t high = FirstRegisterIndex + RegisterSize * k;
+        const std::size_t high = FirstRegisterIndex + RegisterBytes * k;
         const auto raw = static_cast<std::uint16_t>(reply[high] * 256 + reply[high + 1]);
         if (const auto text = registerValueText(first + k, raw)) {
             fields[first + k].text = *text;
@@ -72,7 +67,7 @@ bool decode(Tool& tool, std::span<const std::uint8_t> reply) {
         showRegisters(tool, reply);
         return true;
     case cmd_kind::AddressChange:
-        showAddress(tool, reply, AddressChangeReplyAddress);
+        showAddress(tool, reply, NewAddressIndex);
         return true;
     case cmd_kind::AddressReadOrWrite:
         showAddress(tool, reply, AddressReadReplyAddress);

@@ -2,26 +2,17 @@
 
 #include "monitor/rtu_framing.h"
 #include "monitor/sensor_request.h"
+#include "protocol/reply_layout.h"
 
 namespace kv7000 {
 namespace {
-
-// A register reply: 0 station | 1 function | 2 byte count N | N bytes of registers | CRC (2).
-constexpr std::size_t StationIndex = 0;
-constexpr std::size_t FunctionIndex = 1;
-constexpr std::size_t ByteCountIndex = 2;
-constexpr std::size_t RegisterReplyFraming = 5;
-constexpr std::size_t RegisterBytes = 2;
-// A write is answered by its 8-byte echo, an address change by q 06 01 q and the CRC.
-constexpr std::size_t WriteEchoBytes = 8;
-constexpr std::size_t AddressChangeReplyBytes = 6;
 
 // Length of the frame a register reply's byte count announces; nothing without a byte count.
 std::optional<std::size_t> registerReplyLength(std::span<const std::uint8_t> take) {
     if (take.size() <= ByteCountIndex) {
         return std::nullopt;
     }
-    return RegisterReplyFraming + take[ByteCountIndex];
+    return RegisterFrameOverhead + take[ByteCountIndex];
 }
 
 // Length of the reply the request asks for, and the station it must come from (none for any).

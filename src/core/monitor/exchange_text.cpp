@@ -4,24 +4,13 @@
 #include "monitor/rtu_framing.h"
 #include "monitor/sensor_request.h"
 #include "monitor/wording.h"
+#include "protocol/reply_layout.h"
 
 #include <algorithm>
 #include <chrono>
 
 namespace kv7000 {
 namespace {
-
-// station | function | byte count | registers, 2 bytes each, high byte first | CRC
-constexpr std::size_t ByteCountIndex = 2;
-constexpr std::size_t FirstRegisterIndex = 3;
-constexpr std::size_t RegisterFrameOverhead = 5;
-// station | function | register hi | register lo | value hi | value lo | CRC
-constexpr std::size_t EchoValueIndex = 4;
-// new address | 06 | 01 | new address | CRC
-constexpr std::size_t NewAddressIndex = 3;
-
-constexpr std::uint16_t MoistureRegister = 0;
-constexpr std::uint16_t VoltageRegister = 1;
 
 // A setting register, how its raw value scales (decimals of the shown value) and whether it is
 // signed.

@@ -1,18 +1,15 @@
 #include "monitor/rtu_framing.h"
 
 #include "protocol/crc16.h"
+#include "protocol/reply_layout.h"
 
 #include <algorithm>
 
 namespace kv7000 {
 namespace {
 
-// station | function | byte count | registers ... | CRC low | CRC high
-constexpr std::size_t ReadReplyOverhead = 5;
-constexpr std::size_t ByteCountIndex = 2;
+// The most registers one read may ask for.
 constexpr std::size_t MaxReadRegisters = 125;
-constexpr std::size_t WriteEchoBytes = 8;
-constexpr std::size_t AddressChangeReplyBytes = 6;
 
 // start bit, 8 data bits, stop bit
 constexpr long long BitsPerCharacter = 10;
@@ -39,7 +36,7 @@ std::optional<std::size_t> expectedReplyLength(const SensorRequest& request) {
         if (request.value < 1 || request.value > MaxReadRegisters) {
             return std::nullopt;
         }
-        return ReadReplyOverhead + 2 * std::size_t{request.value};
+        return RegisterFrameOverhead + 2 * std::size_t{request.value};
     case ExchangeKind::Write:
         return WriteEchoBytes;
     case ExchangeKind::AddressChange:
@@ -77,7 +74,7 @@ std::optional<std::size_t> frameLength(std::span<const std::uint8_t> head) {
         return WriteEchoBytes;
     }
     if (function == ReadRegisters && head.size() > ByteCountIndex) {
-        const std::size_t length = ReadReplyOverhead + head[ByteCountIndex];
+        const std::size_t length = RegisterFrameOverhead + head[ByteCountIndex];
         if (length <= MaxFrameBytes) {
             return length;
         }
@@ -104,7 +101,7 @@ bool crcValid(std::span<const std::uint8_t> frame) {
 
 bool isRegisterFrame(std::span<const std::uint8_t> frame) {
     return frame.size() > ByteCountIndex && frame[1] == ReadRegisters &&
-           frame.size() == ReadReplyOverhead + frame[ByteCountIndex] && crcValid(frame);
+           frame.size() == RegisterFrameOverhead + frame[ByteCountIndex] && crcValid(frame);
 }
 
 LineDuration characterTime(int baud) {
