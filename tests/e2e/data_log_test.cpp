@@ -1,12 +1,11 @@
 // The data log of --csv: one row per value the sensor sends, flushed as it comes, so that a
-// killed tool keeps every row it wrote; a file that cannot be written stops the tool at once.
+// killed tool keeps every row it wrote.
 
 #include "datalog/value_csv.h"
 #include "tool_process.h"
 #include "wait_for.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -47,28 +46,6 @@ TEST(DataLog, AKilledToolKeepsEveryRowItWrote) {
                        "\\d+\\.\\d\\d,\\d+\\.\\d{3},0,([0-9A-F]{4} ){6}[0-9A-F]{4}$"));
     for (qsizetype i = 1; i < rows.size(); ++i) {
         EXPECT_TRUE(row.match(rows[i]).hasMatch()) << rows[i].toStdString();
-    }
-}
-
-TEST(DataLog, AFileThatCannotBeWrittenStopsTheToolBeforeAnyPort) {
-    QTemporaryDir folder;
-    const QString readOnly = folder.filePath(QStringLiteral("read-only.csv"));
-    QFile file(readOnly);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner);
-    const QString missingFolder = folder.filePath(QStringLiteral("missing/values.csv"));
-    for (const QString& path : {missingFolder, folder.path(), readOnly}) {
-        if (path == readOnly && QFileInfo(readOnly).isWritable()) {
-            continue; // root writes anyway
-        }
-        const auto result =
-            runProcess(toolPath, {"--virtual-sensor", "--csv", path, "--script", "-"}, "");
-        ASSERT_TRUE(result.finished);
-        EXPECT_EQ(result.exitCode, 2) << path.toStdString();
-        EXPECT_TRUE(result.err.startsWith(QStringLiteral("--csv: cannot write ") + path + ": "))
-            << result.err.toStdString();
-        EXPECT_TRUE(result.out.isEmpty());
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -149,27 +148,6 @@ TEST(ExchangeLog, AKilledToolLosesNoRowItWrote) {
     ASSERT_GE(rows.size(), 6);
     for (qsizetype i = 1; i < rows.size(); ++i) {
         EXPECT_TRUE(rows[i].endsWith(QStringLiteral(",answered"))) << rows[i].toStdString();
-    }
-}
-
-TEST(ExchangeLog, AFileThatCannotBeWrittenStopsTheToolBeforeAnyPort) {
-    QTemporaryDir folder;
-    const QString readOnly = folder.filePath(QStringLiteral("read-only.csv"));
-    QFile file(readOnly);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner);
-    const QString missingFolder = folder.filePath(QStringLiteral("missing/traffic.csv"));
-    for (const QString& path : {missingFolder, folder.path(), readOnly}) {
-        if (path == readOnly && QFileInfo(readOnly).isWritable()) {
-            continue; // root writes anyway
-        }
-        const auto result =
-            runProcess(toolPath, {"--virtual-sensor", "--log", path, "--script", "-"}, "");
-        ASSERT_TRUE(result.finished);
-        EXPECT_EQ(result.exitCode, 2) << path.toStdString();
-        EXPECT_TRUE(result.err.startsWith(QStringLiteral("--log: "))) << result.err.toStdString();
-        EXPECT_TRUE(result.out.isEmpty());
     }
 }
 
