@@ -36,7 +36,8 @@ version=$(dpkg-deb --field "$deb" Version)
 echo "== contents of $(basename "$deb")"
 contents=$(dpkg-deb --contents "$deb")
 echo "$contents"
-for file in bin/kv7000-tool bin/kv7000-sensor share/applications/kv7000-tool.desktop \
+for file in bin/kv7000-tool bin/kv7000-sensor libexec/kv7000-tool/kv7000-window \
+    share/applications/kv7000-tool.desktop \
     share/icons/hicolor/48x48/apps/kv7000-tool.png \
     share/icons/hicolor/256x256/apps/kv7000-tool.png \
     share/man/man1/kv7000-tool.1.gz share/man/man1/kv7000-sensor.1.gz \

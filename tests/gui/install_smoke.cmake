@@ -33,6 +33,17 @@ foreach(program IN LISTS programs)
     endif()
 endforeach()
 
+# Elsewhere than on Windows, a run with a window is handed to the window program in libexec: the
+# installed kv7000-tool must find it (without a display it says so, from the window program).
+if(UNIX AND NOT APPLE)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+                            --unset=QT_QPA_PLATFORM "${PREFIX}/${BINDIR}/kv7000-tool"
+                    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT result EQUAL 1 OR NOT err MATCHES "^No display to open the window on")
+        message(FATAL_ERROR "kv7000-tool did not start its window program: ${result}: ${err}")
+    endif()
+endif()
+
 if(UNIX AND NOT APPLE)
     foreach(file applications/kv7000-tool.desktop icons/hicolor/48x48/apps/kv7000-tool.png
                  icons/hicolor/256x256/apps/kv7000-tool.png)
