@@ -147,6 +147,17 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
         <source>唤醒请求: %1</source>
         <translation>Waiting requests: %1</translation>
     </message>
+    <message numerus="yes">
+        <source>%n 个请求在等待传感器唤醒。退出会取消它们。仍要退出吗？</source>
+        <translation>
+            <numerusform>%n request waits for the sensor to wake. Quitting cancels it. Quit anyway?</numerusform>
+            <numerusform>%n requests wait for the sensor to wake. Quitting cancels them. Quit anyway?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>工具已关闭</source>
+        <translation>the tool closed</translation>
+    </message>
 </context>
 <context>
     <name>core</name>
@@ -449,6 +460,34 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
     <message>
         <source>串口已关闭</source>
         <translation>port closed</translation>
+    </message>
+    <message>
+        <source>已换端口</source>
+        <translation>port changed</translation>
+    </message>
+    <message>
+        <source>已换波特率</source>
+        <translation>baud rate changed</translation>
+    </message>
+    <message>
+        <source>水分 无数值</source>
+        <translation>moisture no value</translation>
+    </message>
+    <message>
+        <source>电压 无数值</source>
+        <translation>voltage no value</translation>
+    </message>
+    <message>
+        <source>迟到的回复 %1 字节 · %2 ms</source>
+        <translation>late reply %1 bytes · %2 ms</translation>
+    </message>
+    <message>
+        <source>迟到的回复</source>
+        <translation>late reply</translation>
+    </message>
+    <message>
+        <source>工具已关闭</source>
+        <translation>the tool closed</translation>
     </message>
 </context>
 <context>

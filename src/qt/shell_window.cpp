@@ -2,6 +2,7 @@
 
 #include "qt/main_window.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -42,6 +43,14 @@ void ShellWindow::setForm(MainWindow* form) {
     setCentralWidget(form);
     setWindowTitle(form->windowTitle());
     setWindowIcon(form->windowIcon());
+}
+
+void ShellWindow::closeEvent(QCloseEvent* event) {
+    if (m_mayClose && !m_mayClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void ShellWindow::centreOnScreen() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
 class QLabel;
 class QMenu;
@@ -33,8 +34,14 @@ public:
     // Requests waiting for a sleeping sensor, and the button that cancels them.
     QLabel* wakeStatus() const { return m_wake; }
     QToolButton* cancelWaiting() const { return m_cancel; }
+    // Asked before the window closes; false keeps it open.
+    void setMayClose(std::function<bool()> mayClose) { m_mayClose = std::move(mayClose); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    std::function<bool()> m_mayClose;
     QMenu* m_file;
     QMenu* m_view;
     QMenu* m_tools;

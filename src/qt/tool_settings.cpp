@@ -15,10 +15,6 @@ const QString ExpiryKey = QStringLiteral("wake/expirySeconds");
 const QString HiddenOutcomesKey = QStringLiteral("traffic/hiddenOutcomes");
 const QString ValueLogKey = QStringLiteral("dataLog/csvPath");
 
-constexpr Outcome Outcomes[] = {Outcome::Answered, Outcome::Exception, Outcome::WrongStation,
-                                Outcome::BadCrc,   Outcome::CutShort,  Outcome::NoReply,
-                                Outcome::Upload,   Outcome::Noise};
-
 QString nameOf(Outcome outcome) {
     return QString::fromUtf8(outcomeName(outcome).data(),
                              static_cast<qsizetype>(outcomeName(outcome).size()));
@@ -91,7 +87,7 @@ void ToolSettings::setExpiry(std::chrono::seconds expiry) {
 std::set<Outcome> ToolSettings::hiddenOutcomes() const {
     const QStringList names = m_settings.value(HiddenOutcomesKey).toStringList();
     std::set<Outcome> hidden;
-    for (const Outcome outcome : Outcomes) {
+    for (const Outcome outcome : AllOutcomes) {
         if (names.contains(nameOf(outcome))) {
             hidden.insert(outcome);
         }

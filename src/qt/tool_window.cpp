@@ -58,6 +58,7 @@ ToolWindow::ToolWindow(QtSerialPort& port)
     m_shell.cancelWaiting()->setMenu(cancelMenu);
     QObject::connect(cancelMenu, &QMenu::aboutToShow, &m_shell, [this] { fillCancelMenu(); });
     m_messages.setBeforeShow([this] { m_binder.refresh(); });
+    m_shell.setMayClose([this] { return mayQuit(); });
     m_values.listenTo(m_tool);
     applySettings();
     buildMenus();
@@ -215,6 +216,23 @@ void ToolWindow::showEnded(const EndedRequest& ended) {
     m_shell.exchangeStatus()->setText(tr("唤醒请求%1: %2").arg(words, meaningOf(ended.request)));
 }
 
+bool ToolWindow::mayQuit() {
+    const auto waiting = m_wake.waiting().size();
+    if (waiting == 0) {
+        return true;
+    }
+    const auto answer =
+        QMessageBox::question(&m_shell, tr("退出"),
+                              tr("%n 个请求在等待传感器唤醒。退出会取消它们。仍要退出吗？", nullptr,
+                                 static_cast<int>(waiting)),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        return false;
+    }
+    m_wake.cancelAll(tr("工具已关闭").toStdString());
+    return true;
+}
+
 void ToolWindow::fillCancelMenu() {
     QMenu* menu = m_shell.cancelWaiting()->menu();
     menu->clear();
@@ -227,8 +245,10 @@ void ToolWindow::fillCancelMenu() {
                                            .arg(meaningOf(waiting[i]))
                                            .arg(age.count())
                                            .arg(waiting[i].tries));
-        QObject::connect(one, &QAction::triggered, &m_shell, [this, i] {
-            m_wake.cancel(i, tr("操作员取消").toStdString());
+        // By the request, not its place: it may have ended while the menu was open.
+        const std::uint64_t id = waiting[i].id;
+        QObject::connect(one, &QAction::triggered, &m_shell, [this, id] {
+            m_wake.cancel(id, tr("操作员取消").toStdString());
             refreshStatus();
         });
     }

@@ -70,6 +70,8 @@ private:
     void showAbout();
     void showEnded(const EndedRequest& ended);
     void fillCancelMenu();
+    // Asks before quitting while requests wait for a sleeping sensor.
+    bool mayQuit();
     void applySettings();
     void addValueLogAction();
     void addTrendAction();

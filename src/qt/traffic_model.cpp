@@ -49,6 +49,8 @@ QColor outcomeColour(Outcome outcome) {
     switch (outcome) {
     case Outcome::Answered:
         return {220, 245, 220};
+    case Outcome::Late:
+        return {215, 232, 250};
     case Outcome::Upload:
         return {250, 245, 205};
     case Outcome::Noise:

@@ -24,10 +24,6 @@
 namespace kv7000 {
 namespace {
 
-constexpr Outcome FilteredOutcomes[] = {
-    Outcome::Answered, Outcome::Exception, Outcome::WrongStation, Outcome::BadCrc,
-    Outcome::CutShort, Outcome::NoReply,   Outcome::Upload,       Outcome::Noise};
-
 QString showName(Outcome outcome) {
     return QStringLiteral("show_") + QString::fromStdString(std::string(outcomeName(outcome)));
 }
@@ -62,7 +58,7 @@ TrafficWindow::TrafficWindow(QWidget* parent)
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(tr("显示:"), this));
-    for (const Outcome outcome : FilteredOutcomes) {
+    for (const Outcome outcome : AllOutcomes) {
         auto* shown = new QCheckBox(coreText(outcomeWord(outcome)), this);
         shown->setObjectName(showName(outcome));
         shown->setChecked(true);
@@ -166,7 +162,7 @@ void TrafficWindow::copySelection() const {
 
 std::set<Outcome> TrafficWindow::hiddenOutcomes() const {
     std::set<Outcome> hidden;
-    for (const Outcome outcome : FilteredOutcomes) {
+    for (const Outcome outcome : AllOutcomes) {
         if (!m_filter.outcomeShown(outcome)) {
             hidden.insert(outcome);
         }
@@ -175,7 +171,7 @@ std::set<Outcome> TrafficWindow::hiddenOutcomes() const {
 }
 
 void TrafficWindow::setHiddenOutcomes(const std::set<Outcome>& hidden) {
-    for (const Outcome outcome : FilteredOutcomes) {
+    for (const Outcome outcome : AllOutcomes) {
         const bool shown = hidden.count(outcome) == 0;
         m_filter.setOutcomeShown(outcome, shown);
         findChild<QCheckBox*>(showName(outcome))->setChecked(shown);

@@ -61,15 +61,15 @@ const OutcomeCase outcomeCases[] = {
      {},
      false,
      "回复 7 字节 · ",
-     "requests=1 answered=1 noreply=0 badcrc=0 exceptions=0 wrongstation=0 uploads=0"},
+     "requests=1 answered=1 noreply=0 badcrc=0 exceptions=0 wrongstation=0 uploads=0 late=0"},
     {"Exception", exceptionFault(2), false, "异常 02: 非法数据地址",
-     "requests=1 answered=0 noreply=0 badcrc=0 exceptions=1 wrongstation=0 uploads=0"},
+     "requests=1 answered=0 noreply=0 badcrc=0 exceptions=1 wrongstation=0 uploads=0 late=0"},
     {"BadCrc", badCrc(), false, "CRC 错误",
-     "requests=1 answered=0 noreply=0 badcrc=1 exceptions=0 wrongstation=0 uploads=0"},
+     "requests=1 answered=0 noreply=0 badcrc=1 exceptions=0 wrongstation=0 uploads=0 late=0"},
     {"SilentSensor", silent(), false, "无回复 (超时 ",
-     "requests=1 answered=0 noreply=1 badcrc=0 exceptions=0 wrongstation=0 uploads=0"},
+     "requests=1 answered=0 noreply=1 badcrc=0 exceptions=0 wrongstation=0 uploads=0 late=0"},
     {"WrongStation", silent(), true, "来自站 9 的回复",
-     "requests=1 answered=0 noreply=0 badcrc=0 exceptions=0 wrongstation=1 uploads=0"},
+     "requests=1 answered=0 noreply=0 badcrc=0 exceptions=0 wrongstation=1 uploads=0 late=0"},
 };
 
 class ExchangeWords : public LiveToolFixture, public ::testing::WithParamInterface<OutcomeCase> {};
@@ -116,7 +116,7 @@ TEST(ExchangeLog, HoldsOneRowPerExchangeAndTheScriptSeesTheWords) {
     ASSERT_EQ(out.size(), 2);
     EXPECT_TRUE(out[0].startsWith(QStringLiteral("status=回复 7 字节 · "))) << out[0].toStdString();
     EXPECT_EQ(out[1], QStringLiteral("exchanges=requests=2 answered=2 noreply=0 badcrc=0 "
-                                     "exceptions=0 wrongstation=0 uploads=0"));
+                                     "exceptions=0 wrongstation=0 uploads=0 late=0"));
 
     const QStringList rows = readLines(log);
     ASSERT_EQ(rows.size(), 3);

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -65,6 +66,7 @@ private slots:
     void cyclicReadingPollsOnTheTimerUntilStopped();
     void statusBarAndTrafficWindowShowEachExchange();
     void aTickRefusedByACheckStopsThePollingSoItsBoxComesOnce();
+    void quittingAsksWhileRequestsWait();
 
 private:
     template <typename Widget = QWidget> Widget* widget(const char* control) const {
@@ -109,6 +111,27 @@ void MainWindowSensorTest::init() {
     m_window->shell().show();
     QVERIFY(QTest::qWaitForWindowExposed(&m_window->shell()));
     QVERIFY(m_port->PortOpen());
+}
+
+// A request waiting for a sleeping sensor is not dropped without a word when the window closes.
+void MainWindowSensorTest::quittingAsksWhileRequestsWait() {
+    m_window->setWakeWait(true);
+    auto* station = widget<QLineEdit>("txtStationID");
+    station->clear();
+    QTest::keyClicks(station, QStringLiteral("9")); // no sensor answers station 9
+    click("comDoOnce");
+    QCOMPARE(m_window->wakeQueue().waiting().size(), std::size_t{1});
+
+    gui_test::BoxCloser keepOpen({}, QMessageBox::No);
+    QVERIFY(!m_window->shell().close());
+    QVERIFY(keepOpen.seen);
+    QCOMPARE(keepOpen.seen->buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(m_window->shell().isVisible());
+    QCOMPARE(m_window->wakeQueue().waiting().size(), std::size_t{1});
+
+    gui_test::BoxCloser quit({}, QMessageBox::Yes);
+    QVERIFY(m_window->shell().close());
+    QVERIFY(m_window->wakeQueue().waiting().empty());
 }
 
 void MainWindowSensorTest::cleanup() {

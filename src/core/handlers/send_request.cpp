@@ -16,6 +16,16 @@ constexpr int NoReceiveEvents = 0;
 void sendRequest(Tool& tool, RequestFrame frame, const AwaitedReply& reply) {
     auto& state = tool.state;
     auto& port = tool.MSComm1;
+    const std::uint16_t crc = closeFrame(frame);
+    // Held back while another request is on the wire: it goes out later as if sent now, and the
+    // form meanwhile keeps awaiting the reply on its way.
+    if (port.PortOpen() && tool.holdRequest(SentRequest{{frame.begin(), frame.end()},
+                                                        reply.cmdKind,
+                                                        reply.replyLength,
+                                                        reply.receiveThreshold,
+                                                        frameText(frame)})) {
+        return;
+    }
     state.CmdKind = reply.cmdKind;
     tool.window.txtState.text.clear();
 
@@ -26,7 +36,7 @@ void sendRequest(Tool& tool, RequestFrame frame, const AwaitedReply& reply) {
     port.setInputMode(ByteArrayInput);
     port.setRThreshold(NoReceiveEvents);
 
-    state.keepCrc(closeFrame(frame));
+    state.keepCrc(crc);
     state.pendingRequest.assign(frame.begin(), frame.end());
     state.readReplyDue.reset();
     state.ReplyLength = reply.replyLength;

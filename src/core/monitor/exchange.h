@@ -11,7 +11,23 @@ namespace kv7000 {
 // What a request asked for, or what a frame nobody asked for was.
 enum class ExchangeKind { Read, Write, AddressChange, AddressRead, OtherRequest, Upload, Noise };
 
-enum class Outcome { Answered, Exception, WrongStation, BadCrc, CutShort, NoReply, Upload, Noise };
+// Late: the reply (or exception) of a request that had ended unanswered at its timeout, come
+// before the next request; told as an exchange of its own, after the one that ended unanswered.
+enum class Outcome {
+    Answered,
+    Exception,
+    WrongStation,
+    BadCrc,
+    CutShort,
+    NoReply,
+    Upload,
+    Noise,
+    Late
+};
+
+inline constexpr Outcome AllOutcomes[] = {
+    Outcome::Answered, Outcome::Late,    Outcome::Exception, Outcome::WrongStation, Outcome::BadCrc,
+    Outcome::CutShort, Outcome::NoReply, Outcome::Upload,    Outcome::Noise};
 
 // One ended exchange on the line: a request and what came back, or a frame nobody asked for
 // (then `request` is empty, `reply` holds the frame and `sent` is when its first byte arrived).

@@ -73,7 +73,8 @@ std::string countersLine(const ExchangeCounters& counters) {
            " badcrc=" + std::to_string(counters.badCrc) +
            " exceptions=" + std::to_string(counters.exceptions) +
            " wrongstation=" + std::to_string(counters.wrongStation) +
-           " uploads=" + std::to_string(counters.uploads);
+           " uploads=" + std::to_string(counters.uploads) +
+           " late=" + std::to_string(counters.late);
 }
 
 std::string csvField(std::string_view text) {

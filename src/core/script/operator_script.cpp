@@ -156,6 +156,7 @@ public:
 
 private:
     std::optional<std::string> type(std::string_view rest);
+    std::optional<std::string> cancel(std::string_view rest);
     std::optional<std::string> choose(std::string_view rest);
     std::optional<std::string> click(std::string_view rest);
     std::optional<std::string> wait(std::string_view rest);
@@ -198,11 +199,29 @@ std::optional<std::string> ScriptRun::runLine(std::string_view line) {
     if (action == "set") {
         return set(rest);
     }
-    if (action == "cancel" && m_wake != nullptr && trim(rest).empty()) {
+    if (action == "cancel" && m_wake != nullptr) {
+        return cancel(trim(rest));
+    }
+    return "unknown action '" + std::string(action) + "'";
+}
+
+// `cancel` ends every waiting request, `cancel N` the N-th of those waiting now; with fewer
+// waiting (they may have ended meanwhile) it does nothing.
+std::optional<std::string> ScriptRun::cancel(std::string_view rest) {
+    if (rest.empty()) {
         m_wake->cancelAll(translatable("core", "操作员取消"));
         return std::nullopt;
     }
-    return "unknown action '" + std::string(action) + "'";
+    std::size_t position = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), position);
+    if (error != std::errc{} || end != rest.data() + rest.size() || position == 0) {
+        return "cancel takes the number of a waiting request, not '" + std::string(rest) + "'";
+    }
+    const auto& waiting = m_wake->waiting();
+    if (position <= waiting.size()) {
+        m_wake->cancel(waiting[position - 1].id, translatable("core", "操作员取消"));
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> ScriptRun::type(std::string_view rest) {
@@ -361,19 +380,10 @@ void PrintingOutlet::show(const Message& message) {
           << std::endl;
 }
 
-int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::ostream& out,
-                      std::ostream& err, WakeQueue* wake, const Wording& wording) {
-    if (wake != nullptr) {
-        wake->setOnEnded([&out, &wording](const EndedRequest& ended) {
-            out << "wake: " << wakeOutcomeText(ended) << " | "
-                << requestMeaning(ended.request.request.bytes, wording);
-            if (!ended.detail.empty()) {
-                out << " (" << wording.translate("core", ended.detail) << ")";
-            }
-            out << std::endl;
-        });
-    }
-    ScriptRun run(tool, host, out, wake, wording);
+namespace {
+
+int runLines(std::istream& script, ScriptRun& run, const ScriptHost& host, std::ostream& out,
+             std::ostream& err) {
     std::string line;
     std::size_t scriptBytes = 0;
     for (int number = 1;; ++number) {
@@ -394,6 +404,29 @@ int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::o
             return 2;
         }
     }
+}
+
+} // namespace
+
+int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::ostream& out,
+                      std::ostream& err, WakeQueue* wake, const Wording& wording) {
+    if (wake != nullptr) {
+        wake->setOnEnded([&out, &wording](const EndedRequest& ended) {
+            out << "wake: " << wakeOutcomeText(ended) << " | "
+                << requestMeaning(ended.request.request.bytes, wording);
+            if (!ended.detail.empty()) {
+                out << " (" << wording.translate("core", ended.detail) << ")";
+            }
+            out << std::endl;
+        });
+    }
+    ScriptRun run(tool, host, out, wake, wording);
+    const int status = runLines(script, run, host, out, err);
+    // Whatever still waits is told, not dropped without a word.
+    if (wake != nullptr) {
+        wake->cancelAll(translatable("core", "工具已关闭"));
+    }
+    return status;
 }
 
 } // namespace kv7000
