@@ -58,7 +58,8 @@ void ExchangeMonitor::bytesWritten(std::span<const std::uint8_t> bytes, LineTime
     pending.record.function = pending.request.function;
     pending.record.request.assign(bytes.begin(), bytes.end());
     pending.record.sent = at;
-    pending.record.replyTimeout = replyTimeout(bytes, m_baud, m_margin);
+    pending.record.transport = m_link.transport;
+    pending.record.replyTimeout = replyTimeout(bytes, m_baud, m_margin) + m_link.roundTrip;
     pending.deadline = at + pending.record.replyTimeout;
     m_pending = std::move(pending);
     ++m_counters.requests;
@@ -167,6 +168,7 @@ void ExchangeMonitor::endUnaskedFrame() {
     record.function = m_unasked.size() > 1 ? m_unasked[1] : std::uint8_t{0};
     record.reply = std::exchange(m_unasked, {});
     record.sent = m_unaskedFirst;
+    record.transport = m_link.transport;
     finish(record);
 }
 
