@@ -31,8 +31,8 @@ QList<QCommandLineOption> NetworkOptions::options() const {
 
 NetworkOptions::Read NetworkOptions::read(const QCommandLineParser& parser) const {
     Read result;
-    for (const auto& [option, value] :
-         {std::pair{&m_connectTimeout, &result.connectTimeout}, std::pair{&m_roundTrip, &result.roundTrip}}) {
+    for (const auto& [option, value] : {std::pair{&m_connectTimeout, &result.connectTimeout},
+                                        std::pair{&m_roundTrip, &result.roundTrip}}) {
         if (!parser.isSet(*option)) {
             continue;
         }

@@ -23,7 +23,8 @@ enum Column { PortColumn, EntryColumn };
 QSpinBox* millisecondsBox(QWidget* parent, const char* name, std::chrono::milliseconds value) {
     auto* box = new QSpinBox(parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setRange(static_cast<int>(MinNetworkTime.count()), static_cast<int>(MaxNetworkTime.count()));
+    box->setRange(static_cast<int>(MinNetworkTime.count()),
+                  static_cast<int>(MaxNetworkTime.count()));
     box->setValue(static_cast<int>(value.count()));
     box->setSuffix(NetworkPortsDialog::tr(" ms"));
     return box;
@@ -138,7 +139,9 @@ std::map<int, QString> NetworkPortsDialog::readRows(QString* problem) const {
         const QString entry = item != nullptr ? item->text().trimmed() : QString();
         const auto parsed = parseNetworkEntry(entry.toStdString());
         if (!parsed.entry && problem->isEmpty()) {
-            *problem = QStringLiteral("COM%1: %2").arg(number).arg(coreText(entryProblemText(parsed.problem)));
+            *problem = QStringLiteral("COM%1: %2")
+                           .arg(number)
+                           .arg(coreText(entryProblemText(parsed.problem)));
         } else if (ports.count(number) > 0 && problem->isEmpty()) {
             *problem = tr("COM%1 出现了两次").arg(number);
         }

@@ -44,6 +44,13 @@ NetworkSerialPort::NetworkSerialPort(QObject* parent)
     connect(&m_timeout, &QTimer::timeout, this, &NetworkSerialPort::onTimeout);
 }
 
+NetworkSerialPort::~NetworkSerialPort() {
+    // A socket that goes connected tells its end from its destructor, when the members it would
+    // reach are gone already: it is ended here, unheard.
+    m_socket.disconnect(this);
+    m_socket.abort();
+}
+
 void NetworkSerialPort::setEntry(const NetworkEntry& entry) {
     m_entry = entry;
 }
@@ -235,7 +242,8 @@ void NetworkSerialPort::writeNow(std::span<const std::uint8_t> bytes) {
 }
 
 bool NetworkSerialPort::thresholdMet() const {
-    return m_open && m_rThreshold > 0 && m_received.size() >= static_cast<std::size_t>(m_rThreshold);
+    return m_open && m_rThreshold > 0 &&
+           m_received.size() >= static_cast<std::size_t>(m_rThreshold);
 }
 
 void NetworkSerialPort::readArrived() {
@@ -278,7 +286,8 @@ void NetworkSerialPort::onSocketError(QAbstractSocket::SocketError error) {
         fail(tr("连接被拒绝"));
         return;
     case QAbstractSocket::HostNotFoundError:
-        fail(tr("找不到主机 %1").arg(QString::fromStdString(m_connectedTo ? m_connectedTo->host : "")));
+        fail(tr("找不到主机 %1")
+                 .arg(QString::fromStdString(m_connectedTo ? m_connectedTo->host : "")));
         return;
     case QAbstractSocket::RemoteHostClosedError:
         fail(tr("远端关闭了连接"));
@@ -377,8 +386,8 @@ LinkCounters NetworkSerialPort::counters() const {
 LineLink NetworkSerialPort::link() const {
     LineLink link;
     link.transport = m_entry ? std::string(transportName(m_entry->transport)) : std::string();
-    link.roundTrip = std::max(m_times.roundTripAllowance,
-                              m_connectTime.value_or(std::chrono::milliseconds{0}));
+    link.roundTrip =
+        std::max(m_times.roundTripAllowance, m_connectTime.value_or(std::chrono::milliseconds{0}));
     return link;
 }
 

@@ -48,6 +48,9 @@ public:
     enum class LinkState { Closed, Connecting, Negotiating, Open };
 
     explicit NetworkSerialPort(QObject* parent = nullptr);
+    ~NetworkSerialPort() override;
+    NetworkSerialPort(const NetworkSerialPort&) = delete;
+    NetworkSerialPort& operator=(const NetworkSerialPort&) = delete;
 
     // The place the next opening connects to.
     void setEntry(const NetworkEntry& entry);

@@ -41,8 +41,8 @@ bool ToolPort::setPortOpen(bool open) {
     const auto parsed = parseNetworkEntry(entry->toStdString());
     if (!parsed.entry) {
         m_refusal = coreText(entryProblemText(parsed.problem)).toStdString();
-        qCInfo(serialLog).noquote() << "cannot open COM" << m_commPort << ":" << *entry << ":"
-                                    << m_refusal.c_str();
+        qCInfo(serialLog).noquote()
+            << "cannot open COM" << m_commPort << ":" << *entry << ":" << m_refusal.c_str();
         return false;
     }
     m_network.setEntry(*parsed.entry);
@@ -84,7 +84,8 @@ QString ToolPort::linkWords() const {
     case NetworkSerialPort::LinkState::Negotiating:
         return tr("设置远端串口...");
     case NetworkSerialPort::LinkState::Open:
-        return tr("已连接 %1 ms").arg(m_network.connectTime().value_or(std::chrono::milliseconds{0}).count());
+        return tr("已连接 %1 ms")
+            .arg(m_network.connectTime().value_or(std::chrono::milliseconds{0}).count());
     case NetworkSerialPort::LinkState::Closed:
         break;
     }

@@ -61,13 +61,13 @@ public:
     void setWakeWait(bool on);
     // 工具 → 查找传感器: searches, then chooses the sensor the operator picks.
     void findSensor();
+    // 工具 → 网络端口: the port list's network entries and times, kept between runs.
+    void editNetworkPorts();
     // The finder's dialog while it is open, for tests.
     FinderDialog* finderDialog() const { return m_finderDialog; }
 
 private:
     void buildMenus();
-    // 工具 → 网络端口: the port list's network entries and times, kept between runs.
-    void editNetworkPorts();
     void askSettings();
     void showAbout();
     void showEnded(const EndedRequest& ended);

@@ -12,7 +12,8 @@ using testing::bytesOf;
 // from the protocol suite's known answers) and as MBAP (as libmodbus's TCP client sends them).
 const char* const ReadRtu = "01 03 00 00 00 07 04 08";
 const char* const ReadMbap = "00 01 00 00 00 06 01 03 00 00 00 07";
-const char* const ReplyMbap = "00 01 00 00 00 11 01 03 0E 04 D2 0C E4 27 10 01 F4 00 0A 00 0A 00 00";
+const char* const ReplyMbap =
+    "00 01 00 00 00 11 01 03 0E 04 D2 0C E4 27 10 01 F4 00 0A 00 0A 00 00";
 const char* const ReplyRtu = "01 03 0E 04 D2 0C E4 27 10 01 F4 00 0A 00 0A 00 00 31 91";
 
 TEST(MbapLink, RequestBecomesMbapWithTheStationAsUnitAndNoCrc) {

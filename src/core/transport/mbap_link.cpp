@@ -29,12 +29,9 @@ std::vector<std::uint8_t> MbapLink::outgoing(std::span<const std::uint8_t> bytes
     const std::uint16_t transaction = ++m_lastTransaction;
     m_outstanding = transaction;
     const auto length = static_cast<std::uint16_t>(bytes.size() - CrcBytes);
-    std::vector<std::uint8_t> frame{static_cast<std::uint8_t>(transaction >> 8),
-                                    static_cast<std::uint8_t>(transaction),
-                                    0,
-                                    0,
-                                    static_cast<std::uint8_t>(length >> 8),
-                                    static_cast<std::uint8_t>(length)};
+    std::vector<std::uint8_t> frame{
+        static_cast<std::uint8_t>(transaction >> 8), static_cast<std::uint8_t>(transaction), 0, 0,
+        static_cast<std::uint8_t>(length >> 8),      static_cast<std::uint8_t>(length)};
     frame.insert(frame.end(), bytes.begin(), bytes.end() - CrcBytes);
     return frame;
 }
@@ -43,11 +40,13 @@ LinkIncoming MbapLink::incoming(std::span<const std::uint8_t> bytes) {
     LinkIncoming in;
     // Taken a frame's worth at a time, so that a flood never makes the held bytes grow.
     while (!bytes.empty()) {
-        const std::size_t need = m_held.size() < mbap::HeaderBytes
-                                     ? mbap::HeaderBytes - m_held.size()
-                                     : mbap::UnitAt + wordAt(m_held, mbap::LengthAt) - m_held.size();
+        const std::size_t need =
+            m_held.size() < mbap::HeaderBytes
+                ? mbap::HeaderBytes - m_held.size()
+                : mbap::UnitAt + wordAt(m_held, mbap::LengthAt) - m_held.size();
         const std::size_t take = std::min(need, bytes.size());
-        m_held.insert(m_held.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+        m_held.insert(m_held.end(), bytes.begin(),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(take));
         bytes = bytes.subspan(take);
         if (!takeFrame(in.data)) {
             // The framing is lost: the rest of this chunk is dropped with it.

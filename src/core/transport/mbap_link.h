@@ -18,15 +18,14 @@ inline constexpr std::size_t MinLength = 2;
 inline constexpr std::size_t MaxLength = 254;
 } // namespace mbap
 
-// Modbus TCP to a gateway that converts it to RTU. Each write of the form (one RTU request: station,
-// PDU, CRC) becomes one MBAP frame with the next transaction id and the station as unit id, the
-// CRC left off; a request that is no whole RTU frame with a valid CRC is not sent, as a sensor
-// would ignore it. Each MBAP reply to the request outstanding becomes the RTU frame (unit id, PDU,
-// CRC), so that everything above the port sees the line; a reply with another transaction id, or
-// a second one, is dropped and counted. A header that cannot be MBAP loses the stream's framing:
-// what is held and the rest of its chunk are dropped and counted, and reading starts again with the
-// next chunk. At most one
-// frame (260 bytes) is held.
+// Modbus TCP to a gateway that converts it to RTU. Each write of the form (one RTU request:
+// station, PDU, CRC) becomes one MBAP frame with the next transaction id and the station as unit
+// id, the CRC left off; a request that is no whole RTU frame with a valid CRC is not sent, as a
+// sensor would ignore it. Each MBAP reply to the request outstanding becomes the RTU frame (unit
+// id, PDU, CRC), so that everything above the port sees the line; a reply with another transaction
+// id, or a second one, is dropped and counted. A header that cannot be MBAP loses the stream's
+// framing: what is held and the rest of its chunk are dropped and counted, and reading starts again
+// with the next chunk. At most one frame (260 bytes) is held.
 class MbapLink final : public LinkCodec {
 public:
     std::vector<std::uint8_t> setLine(const LineSettings&) override { return {}; }

@@ -117,7 +117,7 @@ ParsedEntry parseNetworkEntry(std::string_view text) {
         if (!isPlainHost(host)) {
             // An IPv6 address without brackets cannot be told from its port.
             return problem(host.find(':') != std::string_view::npos ? EntryProblem::BadBrackets
-                                                                     : EntryProblem::BadHost);
+                                                                    : EntryProblem::BadHost);
         }
         entry.host = std::string(host);
         portText = rest.substr(portColon + 1);
@@ -125,11 +125,13 @@ ParsedEntry parseNetworkEntry(std::string_view text) {
     if (portText.empty()) {
         return problem(EntryProblem::MissingPort);
     }
-    if (!std::all_of(portText.begin(), portText.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (!std::all_of(portText.begin(), portText.end(),
+                     [](char c) { return c >= '0' && c <= '9'; })) {
         return problem(EntryProblem::BadPort);
     }
     unsigned long port = 0;
-    const auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    const auto [end, error] =
+        std::from_chars(portText.data(), portText.data() + portText.size(), port);
     if (error != std::errc() || end != portText.data() + portText.size() || port == 0 ||
         port > 65535) {
         return problem(EntryProblem::PortOutOfRange);

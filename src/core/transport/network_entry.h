@@ -27,10 +27,10 @@ struct NetworkEntry {
 enum class EntryProblem {
     None,
     UnknownScheme,
-    NoSlashes,      // SCHEME: without the // before the host
+    NoSlashes, // SCHEME: without the // before the host
     EmptyHost,
-    BadHost,        // a character no host name holds: blanks, '@', '/', brackets
-    BadBrackets,    // an IPv6 address whose brackets do not close, or hold no address
+    BadHost,     // a character no host name holds: blanks, '@', '/', brackets
+    BadBrackets, // an IPv6 address whose brackets do not close, or hold no address
     MissingPort,
     BadPort,        // not a decimal number
     PortOutOfRange, // 0 or above 65535

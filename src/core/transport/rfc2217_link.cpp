@@ -31,7 +31,8 @@ std::array<std::uint32_t, 4> settingValues(const LineSettings& settings) {
 
 } // namespace
 
-std::vector<std::uint8_t> comPortCommand(std::uint8_t command, std::span<const std::uint8_t> value) {
+std::vector<std::uint8_t> comPortCommand(std::uint8_t command,
+                                         std::span<const std::uint8_t> value) {
     std::vector<std::uint8_t> bytes{telnet::Iac, telnet::Sb, telnet::ComPortOption, command};
     const auto escaped = telnetEscape(value);
     bytes.insert(bytes.end(), escaped.begin(), escaped.end());
@@ -47,10 +48,10 @@ std::vector<std::uint8_t> Rfc2217Link::setLine(const LineSettings& settings) {
     std::vector<std::uint8_t> bytes;
     if (!m_greeted) {
         m_greeted = true;
-        for (auto asked :
-             {m_telnet.askLocal(telnet::Binary), m_telnet.askRemote(telnet::Binary),
-              m_telnet.askLocal(telnet::SuppressGoAhead), m_telnet.askRemote(telnet::SuppressGoAhead),
-              m_telnet.askLocal(telnet::ComPortOption)}) {
+        for (auto asked : {m_telnet.askLocal(telnet::Binary), m_telnet.askRemote(telnet::Binary),
+                           m_telnet.askLocal(telnet::SuppressGoAhead),
+                           m_telnet.askRemote(telnet::SuppressGoAhead),
+                           m_telnet.askLocal(telnet::ComPortOption)}) {
             bytes.insert(bytes.end(), asked.begin(), asked.end());
         }
     }
@@ -76,7 +77,8 @@ std::vector<std::uint8_t> Rfc2217Link::settingCommands() {
         if (command == com_port::SetBaudRate) {
             value = {static_cast<std::uint8_t>(values[i] >> 24),
                      static_cast<std::uint8_t>(values[i] >> 16),
-                     static_cast<std::uint8_t>(values[i] >> 8), static_cast<std::uint8_t>(values[i])};
+                     static_cast<std::uint8_t>(values[i] >> 8),
+                     static_cast<std::uint8_t>(values[i])};
         } else {
             value = {static_cast<std::uint8_t>(values[i])};
         }
@@ -172,11 +174,11 @@ std::string Rfc2217Link::failure(const Wording& wording) const {
     case Failure::Refused:
         break;
     }
-    const char* setting = m_refusedCommand == com_port::SetBaudRate
-                              ? translatable("core", "波特率")
-                          : m_refusedCommand == com_port::SetDataSize ? translatable("core", "数据位")
-                          : m_refusedCommand == com_port::SetParity   ? translatable("core", "校验")
-                                                                      : translatable("core", "停止位");
+    const char* setting =
+        m_refusedCommand == com_port::SetBaudRate   ? translatable("core", "波特率")
+        : m_refusedCommand == com_port::SetDataSize ? translatable("core", "数据位")
+        : m_refusedCommand == com_port::SetParity   ? translatable("core", "校验")
+                                                    : translatable("core", "停止位");
     return fill(wording.translate("core", "远端串口未接受%1 %2"),
                 {wording.translate("core", setting), std::to_string(m_refusedValue)});
 }

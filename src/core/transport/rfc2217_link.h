@@ -11,11 +11,11 @@ namespace kv7000 {
 namespace com_port {
 // Client commands of the COM port control option (RFC 2217); the server answers each with the
 // command + 100 and the value it set.
-inline constexpr std::uint8_t SetBaudRate = 1;  // 4 bytes, big-endian
-inline constexpr std::uint8_t SetDataSize = 2;  // 5 to 8
-inline constexpr std::uint8_t SetParity = 3;    // 1 none, 2 odd, 3 even, 4 mark, 5 space
-inline constexpr std::uint8_t SetStopSize = 4;  // 1 one, 2 two, 3 one and a half
-inline constexpr std::uint8_t SetControl = 5;   // 8 DTR on, 11 RTS on
+inline constexpr std::uint8_t SetBaudRate = 1; // 4 bytes, big-endian
+inline constexpr std::uint8_t SetDataSize = 2; // 5 to 8
+inline constexpr std::uint8_t SetParity = 3;   // 1 none, 2 odd, 3 even, 4 mark, 5 space
+inline constexpr std::uint8_t SetStopSize = 4; // 1 one, 2 two, 3 one and a half
+inline constexpr std::uint8_t SetControl = 5;  // 8 DTR on, 11 RTS on
 inline constexpr std::uint8_t ServerOffset = 100;
 inline constexpr std::uint8_t DtrOn = 8;
 inline constexpr std::uint8_t RtsOn = 11;

@@ -76,7 +76,15 @@ public:
 
 private:
     enum class State : std::uint8_t { No, Asked, Yes };
-    enum class Parse : std::uint8_t { Data, Command, Option, Sub, SubCommand, SubDiscard, SubDiscardCommand };
+    enum class Parse : std::uint8_t {
+        Data,
+        Command,
+        Option,
+        Sub,
+        SubCommand,
+        SubDiscard,
+        SubDiscardCommand
+    };
 
     void command(std::uint8_t byte, TelnetReceived& out);
     void option(std::uint8_t byte, TelnetReceived& out);
