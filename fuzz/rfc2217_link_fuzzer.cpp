@@ -1,6 +1,7 @@
 // The Telnet and RFC 2217 decoder under any bytes from the network, cut into chunks anywhere:
 // it never holds more than one subnegotiation, every data byte it gives is one the peer sent
-// (no more data than input), it answers no more than it is asked, and a link that failed stays failed.
+// (no more data than input), it answers no more than it is asked, and a link that failed stays
+// failed.
 
 #include "fuzz_tool.h"
 #include "transport/rfc2217_link.h"

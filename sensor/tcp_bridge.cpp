@@ -1,7 +1,7 @@
 #include "sensor/tcp_bridge.h"
 
-#include <array>
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -24,8 +24,8 @@ constexpr std::size_t ChunkBytes = 4096;
 
 speed_t speedOf(int baud) {
     static constexpr std::pair<int, speed_t> Rates[] = {
-        {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},   {4800, B4800},
-        {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+        {300, B300},   {600, B600},     {1200, B1200},   {2400, B2400},   {4800, B4800},
+        {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
     };
     for (const auto& [rate, speed] : Rates) {
         if (rate == baud) {
@@ -152,7 +152,8 @@ void TcpBridge::run() {
                 m_client.reset();
             }
         }
-        if (count == 4 && (fds[3].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && m_client.isOpen()) {
+        if (count == 4 && (fds[3].revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
+            m_client.isOpen()) {
             const ssize_t got = ::recv(m_client.get(), chunk.data(), chunk.size(), 0);
             if (got <= 0) {
                 m_client.reset();

@@ -33,7 +33,8 @@ namespace {
 void onDialog(const std::function<void(NetworkPortsDialog&)>& act) {
     QTimer::singleShot(0, [act] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<NetworkPortsDialog*>(widget); dialog && dialog->isVisible()) {
+            if (auto* dialog = qobject_cast<NetworkPortsDialog*>(widget);
+                dialog && dialog->isVisible()) {
                 act(*dialog);
                 return;
             }

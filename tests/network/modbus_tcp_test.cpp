@@ -25,7 +25,8 @@ TEST_F(ModbusTcp, ReadsAndWritesAnIndependentServer) {
 
     click("comDoOnce");
     ASSERT_TRUE(waitFor([&] { return tool->state.RecvCount == 1; }));
-    EXPECT_EQ(tool->window.txtState.text, " 01 03 0E 04 D2 0C E4 27 10 01 F4 00 0A 00 0A 00 00 31 91");
+    EXPECT_EQ(tool->window.txtState.text,
+              " 01 03 0E 04 D2 0C E4 27 10 01 F4 00 0A 00 0A 00 00 31 91");
     EXPECT_EQ(tool->window.txtValue[0].text, "12.34");
 
     tool->window.txtValue[4].text = "300";
@@ -75,9 +76,8 @@ private:
     void reply() {
         m_fromLine += m_line.readAll();
         // Every reply of the sensor to these requests: 8 bytes (write echo) or 3 + count + 2.
-        const int whole = m_fromLine.size() >= 3 && m_fromLine[1] == 0x03
-                              ? 5 + std::uint8_t(m_fromLine[2])
-                              : 8;
+        const int whole =
+            m_fromLine.size() >= 3 && m_fromLine[1] == 0x03 ? 5 + std::uint8_t(m_fromLine[2]) : 8;
         if (m_fromLine.size() < whole || !m_client) {
             return;
         }

@@ -18,7 +18,8 @@ std::uint16_t freeLoopbackPort() {
 
 bool listensOn(std::uint16_t port, int timeoutMs) {
     // A line of /proc/net/tcp: "sl local_address rem_address st ...", st 0A is LISTEN.
-    const QString local = QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    const QString local =
+        QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
@@ -86,27 +87,27 @@ Ser2net::Ser2net(const QString& device)
     , m_rfc2217(freeLoopbackPort()) {
     QString program = QStandardPaths::findExecutable(QStringLiteral("ser2net"));
     if (program.isEmpty()) {
-        program = QStandardPaths::findExecutable(QStringLiteral("ser2net"), {QStringLiteral("/usr/sbin")});
+        program = QStandardPaths::findExecutable(QStringLiteral("ser2net"),
+                                                 {QStringLiteral("/usr/sbin")});
     }
     // Two connections of one device; "local" ignores the modem lines a pty does not have.
-    const QString config = QStringLiteral(
-                               "connection: &raw\n"
-                               "  accepter: tcp,127.0.0.1,%1\n"
-                               "  connector: serialdev,%3,9600n81,local\n"
-                               "  options:\n"
-                               "    kickolduser: true\n"
-                               "connection: &rfc2217\n"
-                               "  accepter: telnet(rfc2217),tcp,127.0.0.1,%2\n"
-                               "  connector: serialdev,%3,9600n81,local\n"
-                               "  options:\n"
-                               "    kickolduser: true\n")
+    const QString config = QStringLiteral("connection: &raw\n"
+                                          "  accepter: tcp,127.0.0.1,%1\n"
+                                          "  connector: serialdev,%3,9600n81,local\n"
+                                          "  options:\n"
+                                          "    kickolduser: true\n"
+                                          "connection: &rfc2217\n"
+                                          "  accepter: telnet(rfc2217),tcp,127.0.0.1,%2\n"
+                                          "  connector: serialdev,%3,9600n81,local\n"
+                                          "  options:\n"
+                                          "    kickolduser: true\n")
                                .arg(m_raw)
                                .arg(m_rfc2217)
                                .arg(device);
     // -n: stays in the foreground; -u: no lock files; -P: its pid file in a folder of its own.
-    m_started = m_process.launch(program, {QStringLiteral("-n"), QStringLiteral("-u"),
-                                           QStringLiteral("-P"), m_files.filePath("ser2net.pid"),
-                                           QStringLiteral("-Y"), config}) &&
+    m_started = m_process.launch(program,
+                                 {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-P"),
+                                  m_files.filePath("ser2net.pid"), QStringLiteral("-Y"), config}) &&
                 listensOn(m_raw) && listensOn(m_rfc2217);
 }
 

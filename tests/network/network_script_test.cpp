@@ -24,8 +24,7 @@ TEST(NetworkScan, FindsTheSensorAt19200OverRfc2217) {
     const sensor::PtySensor sensor(settings);
     const Ser2net server(QString::fromStdString(sensor.slavePath()));
     ASSERT_TRUE(server.started());
-    const auto result =
-        runProcess(toolPath, {"--port", "COM3=" + server.rfc2217Entry(), "--scan"});
+    const auto result = runProcess(toolPath, {"--port", "COM3=" + server.rfc2217Entry(), "--scan"});
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     ASSERT_FALSE(result.lines().isEmpty());
@@ -72,9 +71,8 @@ TEST(NetworkWakeQueue, WritesToASleepingSensorAreConfirmedWhenItWakes) {
 }
 
 TEST(NetworkPortList, ShowsNetworkEntries) {
-    const auto result = runProcess(
-        toolPath, {"--port", "COM5=rfc2217://[::1]:2217", "--port", "COM6=modbus-tcp://gw:502",
-                   "--list-ports"});
+    const auto result = runProcess(toolPath, {"--port", "COM5=rfc2217://[::1]:2217", "--port",
+                                              "COM6=modbus-tcp://gw:502", "--list-ports"});
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(result.lines().contains(QStringLiteral("COM5=rfc2217://[::1]:2217")));

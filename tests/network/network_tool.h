@@ -52,10 +52,10 @@ protected:
 class MisbehavingPeer : public QObject {
 public:
     enum class Behaviour {
-        Silent,             // accepts and never sends a byte
+        Silent,              // accepts and never sends a byte
         CloseAfterEachFrame, // closes the connection once a request came
-        Flood,              // sends junk without end
-        TelnetGarbage,      // unknown options, a cut IAC, a subnegotiation that never ends
+        Flood,               // sends junk without end
+        TelnetGarbage,       // unknown options, a cut IAC, a subnegotiation that never ends
     };
     explicit MisbehavingPeer(Behaviour behaviour);
     std::uint16_t port() const { return m_server.serverPort(); }
