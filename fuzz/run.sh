@@ -11,7 +11,8 @@ seconds=${1:-600}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-    targets=(receive_handler operator_numbers operator_fields exchange_monitor wake_queue)
+    targets=(receive_handler operator_numbers operator_fields exchange_monitor wake_queue rfc2217_link
+        mbap_link)
 fi
 build=${KV7000_FUZZ_BUILD:-build/fuzz}
 

@@ -162,7 +162,7 @@ private:
         }
         for (const std::string_view name :
              {"--address", "--baud", "--register", "--time-scale", "--slow-reply", "--byte-gap",
-              "--exception", "--flood", "--link"}) {
+              "--exception", "--flood", "--link", "--tcp-listen"}) {
             if (m_option == name) {
                 return true;
             }
@@ -244,6 +244,12 @@ private:
             } else {
                 refuse(value, "a byte count from 1 to 1000000");
             }
+        } else if (m_option == "--tcp-listen") {
+            if (const auto number = parseWhole(value, 0, UINT16_MAX)) {
+                m_result.tcpListen = static_cast<std::uint16_t>(*number);
+            } else {
+                refuse(value, "a TCP port from 0 (any free one) to 65535");
+            }
         } else if (m_option == "--link") {
             if (value.empty()) {
                 refuse(value, "a path");
@@ -306,6 +312,9 @@ Line:
                        ... 115200); without it any rate does, as a pty has no real speed
   --paced              send replies byte by byte at the pace of the line's baud rate
   --link PATH          also make PATH a symbolic link to the device (removed on exit)
+  --tcp-listen PORT    serve the line as RTU over TCP on 127.0.0.1:PORT (0: a free port), as a
+                       serial device server does, and print tcp://127.0.0.1:PORT first instead;
+                       the line runs at --baud (default 9600)
   --verbose            one line per chunk received and frame sent, on standard error
 
 Start values of the registers:

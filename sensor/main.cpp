@@ -2,11 +2,13 @@
 
 #include "sensor/command_line.h"
 #include "sensor/pty_sensor.h"
+#include "sensor/tcp_bridge.h"
 
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -82,12 +84,21 @@ int main(int argc, char** argv) {
         if (!command.link.empty() && !makeLink(command.link, sensor.slavePath())) {
             return 1;
         }
-        std::printf("%s\n", sensor.slavePath().c_str());
+        std::unique_ptr<TcpBridge> bridge;
+        if (command.tcpListen) {
+            bridge = std::make_unique<TcpBridge>(sensor.slavePath(),
+                                                 command.slave.ownBaud.value_or(DefaultBaud),
+                                                 *command.tcpListen);
+            std::printf("tcp://127.0.0.1:%u\n", static_cast<unsigned>(bridge->port()));
+        } else {
+            std::printf("%s\n", sensor.slavePath().c_str());
+        }
         std::fflush(stdout);
 
         int signal = 0;
         while (sigwait(&endSignals, &signal) != 0) {
         }
+        bridge.reset();
         sensor.stop();
         if (!command.link.empty()) {
             std::error_code ignored;

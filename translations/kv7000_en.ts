@@ -157,6 +157,9 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
     <message>
         <source>工具已关闭</source>
         <translation>the tool closed</translation>
+    <message>
+        <source>网络端口...</source>
+        <translation>Network ports...</translation>
     </message>
 </context>
 <context>
@@ -488,6 +491,60 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
     <message>
         <source>工具已关闭</source>
         <translation>the tool closed</translation>
+        <source>未知的网络类型，请用 tcp://、rfc2217:// 或 modbus-tcp://</source>
+        <translation>unknown scheme; use tcp://, rfc2217:// or modbus-tcp://</translation>
+    </message>
+    <message>
+        <source>网络端口的写法是 类型://主机:端口</source>
+        <translation>a network port is written SCHEME://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>缺少主机名或地址</source>
+        <translation>the host is empty</translation>
+    </message>
+    <message>
+        <source>主机名含有不允许的字符</source>
+        <translation>the host holds a character no host name has</translation>
+    </message>
+    <message>
+        <source>IPv6 地址须写在方括号内，如 [2001:db8::1]:4001</source>
+        <translation>an IPv6 address goes in brackets, as in [2001:db8::1]:4001</translation>
+    </message>
+    <message>
+        <source>缺少端口号，如 :4001</source>
+        <translation>the port number is missing, as in :4001</translation>
+    </message>
+    <message>
+        <source>端口号须为数字</source>
+        <translation>the port number is not a number</translation>
+    </message>
+    <message>
+        <source>端口号须在 1 到 65535 之间</source>
+        <translation>the port number must be from 1 to 65535</translation>
+    </message>
+    <message>
+        <source>远端不支持串口控制 (RFC 2217)</source>
+        <translation>the remote side offers no COM port control (RFC 2217)</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>baud rate</translation>
+    </message>
+    <message>
+        <source>数据位</source>
+        <translation>data bits</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>parity</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>stop bits</translation>
+    </message>
+    <message>
+        <source>远端串口未接受%1 %2</source>
+        <translation>the remote port did not take %1 %2</translation>
     </message>
 </context>
 <context>
@@ -745,6 +802,90 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
     </message>
 </context>
 <context>
+    <name>kv7000::NetworkPortsDialog</name>
+    <message>
+        <source> ms</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>网络端口</source>
+        <translation>Network ports</translation>
+    </message>
+    <message>
+        <source>串口服务器或网关后的传感器: 把端口号对应到网络地址。
+tcp://主机:端口  RTU 透传 (串口服务器、DTU 的 TCP 服务器模式)
+rfc2217://主机:端口  带串口控制的串口服务器 (波特率由本工具设置)
+modbus-tcp://主机:端口  Modbus TCP 转 RTU 网关</source>
+        <translation>A sensor behind a serial device server or a gateway: map a port number to a network address.
+tcp://HOST:PORT  RTU as it is (serial servers, DTUs in TCP server mode)
+rfc2217://HOST:PORT  serial server with COM port control (this tool sets the baud rate)
+modbus-tcp://HOST:PORT  Modbus TCP to RTU gateway</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>网络地址</source>
+        <translation>Network address</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>连接超时:</source>
+        <translation>Connect timeout:</translation>
+    </message>
+    <message>
+        <source>网络往返余量:</source>
+        <translation>Network round trip:</translation>
+    </message>
+    <message>
+        <source>网络端口的回复超时另加此余量, 或测得的连接时间 (取较大者)</source>
+        <translation>A network port's reply timeout adds this, or the measured connect time when longer</translation>
+    </message>
+    <message>
+        <source>COM%1 出现了两次</source>
+        <translation>COM%1 appears twice</translation>
+    </message>
+</context>
+<context>
+    <name>kv7000::NetworkSerialPort</name>
+    <message>
+        <source>连接被拒绝</source>
+        <translation>connection refused</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1</source>
+        <translation>host %1 not found</translation>
+    </message>
+    <message>
+        <source>远端关闭了连接</source>
+        <translation>closed by the remote side</translation>
+    </message>
+    <message>
+        <source>连接超时</source>
+        <translation>connection timed out</translation>
+    </message>
+    <message>
+        <source>网络错误: %1</source>
+        <translation>network error: %1</translation>
+    </message>
+    <message>
+        <source>远端串口未在 %1 ms 内确认设置</source>
+        <translation>the remote port did not confirm its settings within %1 ms</translation>
+    </message>
+    <message>
+        <source>连接超时 (%1 ms)</source>
+        <translation>connection timed out (%1 ms)</translation>
+    </message>
+</context>
+<context>
     <name>kv7000::SettingsDialog</name>
     <message>
         <source> ms</source>
@@ -796,6 +937,21 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>kv7000::ToolPort</name>
+    <message>
+        <source>连接中...</source>
+        <translation>connecting...</translation>
+    </message>
+    <message>
+        <source>设置远端串口...</source>
+        <translation>setting the remote port...</translation>
+    </message>
+    <message>
+        <source>已连接 %1 ms</source>
+        <translation>connected in %1 ms</translation>
     </message>
 </context>
 <context>
@@ -859,6 +1015,14 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
     <message>
         <source>结果</source>
         <translation>Outcome</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>serial</translation>
+    </message>
+    <message>
+        <source>线路</source>
+        <translation>Line</translation>
     </message>
 </context>
 <context>

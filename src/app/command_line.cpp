@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/network_options.h"
 #include "app/scan_options.h"
 #include "input/port_numbering.h"
 #include "qt/port_map.h"
@@ -39,7 +40,9 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption portOption(
         QStringLiteral("port"),
         QStringLiteral("Map port COMn (1 to 25) of the port list to DEVICE, a path or a device "
-                       "name. Repeatable."),
+                       "name, or a network port: tcp://HOST:PORT (RTU over TCP), "
+                       "rfc2217://HOST:PORT (a serial server with COM port control) or "
+                       "modbus-tcp://HOST:PORT (a Modbus TCP gateway). Repeatable."),
         QStringLiteral("COMn=DEVICE"));
     const QCommandLineOption listPortsOption(
         QStringLiteral("list-ports"), QStringLiteral("Print which device each port stands for."));
@@ -79,6 +82,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
                        verboseOption, wakeWaitOption});
     const ScanOptions scanOptions;
     parser.addOptions(scanOptions.options());
+    const NetworkOptions networkOptions;
+    parser.addOptions(networkOptions.options());
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -111,6 +116,11 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
                 QStringLiteral("--port needs COMn=DEVICE with n from 1 to %1, not '%2'\n")
                     .arg(PortCount)
                     .arg(value);
+            result.exitCode = 2;
+            return result;
+        }
+        if (const QString error = networkEntryError(entry->second); !error.isEmpty()) {
+            result.output = QStringLiteral("--port %1: %2\n").arg(value, error);
             result.exitCode = 2;
             return result;
         }
@@ -151,6 +161,14 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         return result;
     }
     options.scan = scan.search;
+    const auto network = networkOptions.read(parser);
+    if (!network.error.isEmpty()) {
+        result.output = network.error + QStringLiteral("\n");
+        result.exitCode = 2;
+        return result;
+    }
+    options.connectTimeout = network.connectTimeout;
+    options.roundTrip = network.roundTrip;
     result.options = options;
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,6 +24,9 @@ struct ToolOptions {
     std::optional<FinderOptions> scan;  // --scan; its ports come from --port or the port map
     std::optional<QString> valueLog;    // --csv FILE: one CSV row per decoded register read
     std::optional<Language> language;   // --lang zh|en, over the one the window remembers
+    // --connect-timeout and --round-trip of network ports, over what the window remembers.
+    std::optional<std::chrono::milliseconds> connectTimeout;
+    std::optional<std::chrono::milliseconds> roundTrip;
 };
 
 // What the command line asks for: the options, or a message and an exit code (0 after --help

@@ -1,8 +1,8 @@
 #include "app/scan_command.h"
 
 #include "finder/finder_text.h"
-#include "qt/qt_serial_port.h"
 #include "qt/scan_runner.h"
+#include "qt/tool_port.h"
 
 #include <QEventLoop>
 #include <chrono>
@@ -28,15 +28,14 @@ std::vector<FinderPort> portsToSearch(const PortMap& map,
 
 } // namespace
 
-int runScan(FinderOptions search, const PortMap& map,
+int runScan(FinderOptions search, ToolPort& port,
             const std::vector<std::pair<int, QString>>& namedPorts, std::ostream& out,
             std::ostream& err) {
-    search.ports = portsToSearch(map, namedPorts);
+    search.ports = portsToSearch(port.portMap(), namedPorts);
     if (search.ports.empty()) {
         err << "scan: no serial ports to search; map one with --port COMn=DEVICE" << std::endl;
     }
     const auto started = std::chrono::steady_clock::now();
-    QtSerialPort port(map);
     ScanRunner runner(port);
     QEventLoop loop;
     QObject::connect(&runner, &ScanRunner::finished, &loop, &QEventLoop::quit);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "finder/finder_options.h"
-#include "qt/port_map.h"
+#include "qt/tool_port.h"
 
 #include <QString>
 #include <ostream>
@@ -10,11 +10,11 @@
 
 namespace kv7000 {
 
-// Runs the search of --scan on the ports named by --port, or on every port of the map when none
-// is named, and prints a line for each device found and a last line with the count and the time
-// (on `out`), and each port that cannot be opened (on `err`). The exit code: 0 when something
-// was found, 1 when nothing was.
-int runScan(FinderOptions search, const PortMap& map,
+// Runs the search of --scan over the port on the ports named by --port, or on every port of its
+// map when none is named, and prints a line for each device found and a last line with the count
+// and the time (on `out`), and each port that cannot be opened (on `err`). The exit code: 0 when
+// something was found, 1 when nothing was.
+int runScan(FinderOptions search, ToolPort& port,
             const std::vector<std::pair<int, QString>>& namedPorts, std::ostream& out,
             std::ostream& err);
 

@@ -7,12 +7,13 @@
 #include "qt/exchange_log_file.h"
 #include "qt/language.h"
 #include "qt/monitor_timer.h"
+#include "qt/network_serial_port.h"
 #include "qt/port_map.h"
 #include "qt/qt_script_host.h"
-#include "qt/qt_serial_port.h"
 #include "qt/qt_wording.h"
 #include "qt/signal_exit.h"
 #include "qt/timer2_driver.h"
+#include "qt/tool_port.h"
 #include "qt/tool_settings.h"
 #include "qt/value_log_file.h"
 #include "qt/value_recorder.h"
@@ -40,7 +41,7 @@ int listPorts(const PortMap& map) {
     return 0;
 }
 
-int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log,
+int runScript(const QString& path, ToolPort& port, ExchangeLogFile& log,
               std::unique_ptr<ValueLogFile> valueLog, bool wakeWait) {
     std::ifstream file;
     std::istream* script = &std::cin;
@@ -76,6 +77,16 @@ int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log,
         runOperatorScript(*script, tool, host, std::cout, std::cerr, &wake, qtWording());
     port.setLineObserver(nullptr);
     return exitCode;
+}
+
+// The network ports' times: on the command line, or as the window last kept them.
+NetworkTimes networkTimes(const ToolSettings& settings, const ToolOptions& options) {
+    NetworkTimes times;
+    times.connectTimeout = options.connectTimeout.value_or(
+        validNetworkTime(settings.connectTimeout()).value_or(times.connectTimeout));
+    times.roundTripAllowance = options.roundTrip.value_or(
+        validNetworkTime(settings.roundTripAllowance()).value_or(times.roundTripAllowance));
+    return times;
 }
 
 // Whether a window can be shown at all. Without a display Qt aborts the program when the window
@@ -165,6 +176,10 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
     }
 
     PortMap portMap = PortMap::fromSystem();
+    const ToolSettings settings;
+    for (const auto& [number, entry] : settings.networkPorts()) {
+        portMap.setDevice(number, entry);
+    }
     std::unique_ptr<VirtualSensor> sensor;
     if (options.virtualSensor) {
         QString error;
@@ -183,13 +198,14 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
     if (options.listPorts) {
         return listPorts(portMap);
     }
-    if (options.scan) {
-        return runScan(*options.scan, portMap, options.ports, std::cout, std::cerr);
-    }
 
     // A signal leaves the event loop, so that the port below is closed and its lock removed.
     const SignalExit signalExit;
-    QtSerialPort port(portMap);
+    ToolPort port(portMap);
+    port.setNetworkTimes(networkTimes(settings, options));
+    if (options.scan) {
+        return runScan(*options.scan, port, options.ports, std::cout, std::cerr);
+    }
     if (options.script) {
         const int exitCode =
             runScript(*options.script, port, log, std::move(valueLog), options.wakeWait);

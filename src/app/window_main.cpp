@@ -3,7 +3,7 @@
 
 #include "app/tool_main.h"
 #include "qt/exchange_log_file.h"
-#include "qt/qt_serial_port.h"
+#include "qt/tool_port.h"
 #include "qt/tool_window.h"
 #include "qt/value_log_file.h"
 
@@ -18,7 +18,7 @@ std::unique_ptr<QCoreApplication> makeWindowApplication(int& argc, char** argv) 
     return std::make_unique<QApplication>(argc, argv);
 }
 
-int runWindow(QtSerialPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLogFile> valueLog,
+int runWindow(ToolPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLogFile> valueLog,
               bool wakeWait) {
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kv7000-tool-256.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("kv7000-tool"));

@@ -2,8 +2,8 @@
 
 #include "finder/found_sensor.h"
 #include "qt/port_map.h"
-#include "qt/qt_serial_port.h"
 #include "qt/scan_runner.h"
+#include "qt/tool_port.h"
 
 #include <QDialog>
 #include <optional>
@@ -39,7 +39,7 @@ private:
 
     PortMap m_ports;
     int m_openPort;
-    QtSerialPort m_port;
+    ToolPort m_port;
     ScanRunner m_runner;
     QCheckBox* m_allPorts;
     QLineEdit* m_bauds;

@@ -46,6 +46,7 @@ public:
 
     int RThreshold() const { return m_rThreshold; }
     const PortMap& portMap() const { return m_portMap; }
+    void setPortMap(PortMap portMap) { m_portMap = std::move(portMap); }
 
 private:
     void onReadyRead();

@@ -14,6 +14,9 @@ const QString ProbeIntervalKey = QStringLiteral("wake/probeIntervalMs");
 const QString ExpiryKey = QStringLiteral("wake/expirySeconds");
 const QString HiddenOutcomesKey = QStringLiteral("traffic/hiddenOutcomes");
 const QString ValueLogKey = QStringLiteral("dataLog/csvPath");
+const QString NetworkPortsKey = QStringLiteral("network/ports");
+const QString ConnectTimeoutKey = QStringLiteral("network/connectTimeoutMs");
+const QString RoundTripKey = QStringLiteral("network/roundTripMs");
 
 QString nameOf(Outcome outcome) {
     return QString::fromUtf8(outcomeName(outcome).data(),
@@ -109,6 +112,49 @@ QString ToolSettings::valueLogPath() const {
 
 void ToolSettings::setValueLogPath(const QString& path) {
     m_settings.setValue(ValueLogKey, path);
+}
+
+std::map<int, QString> ToolSettings::networkPorts() const {
+    std::map<int, QString> ports;
+    for (const QString& line : m_settings.value(NetworkPortsKey).toStringList()) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        bool ok = false;
+        const int number = line.left(equals).toInt(&ok);
+        if (equals > 0 && ok && number > 0) {
+            ports[number] = line.mid(equals + 1);
+        }
+    }
+    return ports;
+}
+
+void ToolSettings::setNetworkPorts(const std::map<int, QString>& ports) {
+    QStringList lines;
+    for (const auto& [number, entry] : ports) {
+        lines.append(QStringLiteral("%1=%2").arg(number).arg(entry));
+    }
+    m_settings.setValue(NetworkPortsKey, lines);
+}
+
+std::optional<std::chrono::milliseconds> ToolSettings::connectTimeout() const {
+    if (const auto timeout = number(ConnectTimeoutKey)) {
+        return std::chrono::milliseconds(*timeout);
+    }
+    return std::nullopt;
+}
+
+void ToolSettings::setConnectTimeout(std::chrono::milliseconds timeout) {
+    m_settings.setValue(ConnectTimeoutKey, static_cast<qlonglong>(timeout.count()));
+}
+
+std::optional<std::chrono::milliseconds> ToolSettings::roundTripAllowance() const {
+    if (const auto allowance = number(RoundTripKey)) {
+        return std::chrono::milliseconds(*allowance);
+    }
+    return std::nullopt;
+}
+
+void ToolSettings::setRoundTripAllowance(std::chrono::milliseconds allowance) {
+    m_settings.setValue(RoundTripKey, static_cast<qlonglong>(allowance.count()));
 }
 
 } // namespace kv7000

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QString>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -39,6 +40,15 @@ public:
     // The last file values were logged to; empty when none.
     QString valueLogPath() const;
     void setValueLogPath(const QString& path);
+
+    // The port list's network entries (port number to tcp://, rfc2217:// or modbus-tcp://), and
+    // how long a connection may take and what its link adds to a reply timeout.
+    std::map<int, QString> networkPorts() const;
+    void setNetworkPorts(const std::map<int, QString>& ports);
+    std::optional<std::chrono::milliseconds> connectTimeout() const;
+    void setConnectTimeout(std::chrono::milliseconds timeout);
+    std::optional<std::chrono::milliseconds> roundTripAllowance() const;
+    void setRoundTripAllowance(std::chrono::milliseconds allowance);
 
 private:
     std::optional<long long> number(const QString& key) const;

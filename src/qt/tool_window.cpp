@@ -6,9 +6,11 @@
 #include "monitor/exchange_csv.h"
 #include "monitor/exchange_text.h"
 #include "qt/finder_dialog.h"
-#include "qt/qt_serial_port.h"
+#include "qt/network_ports_dialog.h"
 #include "qt/qt_wording.h"
 #include "qt/settings_dialog.h"
+#include "qt/tool_port.h"
+#include "transport/network_entry.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -21,7 +23,7 @@
 
 namespace kv7000 {
 
-ToolWindow::ToolWindow(QtSerialPort& port)
+ToolWindow::ToolWindow(ToolPort& port)
     : m_port(port)
     , m_form(new MainWindow(&m_shell))
     , m_traffic(&m_shell)
@@ -60,6 +62,7 @@ ToolWindow::ToolWindow(QtSerialPort& port)
     m_messages.setBeforeShow([this] { m_binder.refresh(); });
     m_shell.setMayClose([this] { return mayQuit(); });
     m_values.listenTo(m_tool);
+    QObject::connect(&m_port, &ToolPort::linkStateChanged, &m_shell, [this] { refreshStatus(); });
     applySettings();
     buildMenus();
     m_binder.refresh();
@@ -111,6 +114,9 @@ void ToolWindow::buildMenus() {
     QObject::connect(m_wakeWaitAction, &QAction::triggered, &m_shell,
                      [this](bool on) { m_settings.setWakeWait(on); });
     m_wakeWaitAction->setChecked(m_settings.wakeWait().value_or(false));
+    QAction* network = m_shell.toolsMenu()->addAction(tr("网络端口..."));
+    network->setObjectName(QStringLiteral("networkPorts"));
+    QObject::connect(network, &QAction::triggered, &m_shell, [this] { editNetworkPorts(); });
     QAction* settings = m_shell.toolsMenu()->addAction(tr("设置..."));
     settings->setObjectName(QStringLiteral("settings"));
     QObject::connect(settings, &QAction::triggered, &m_shell, [this] { askSettings(); });
@@ -137,6 +143,36 @@ void ToolWindow::askSettings() {
         m_settings.setExpiry(chosen.expiry);
     }
     m_wakeTimer.rearm();
+}
+
+void ToolWindow::editNetworkPorts() {
+    NetworkPortsDialog::Values shown{{}, m_port.networkTimes()};
+    for (const auto& [number, entry] : m_port.portMap().entries()) {
+        if (isNetworkEntry(entry.toStdString())) {
+            shown.ports[number] = entry;
+        }
+    }
+    NetworkPortsDialog dialog(shown, &m_shell);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const NetworkPortsDialog::Values chosen = dialog.values();
+    PortMap ports = m_port.portMap();
+    for (const auto& [number, entry] : shown.ports) {
+        ports.clearDevice(number);
+    }
+    for (const auto& [number, entry] : chosen.ports) {
+        ports.setDevice(number, entry);
+    }
+    // From the next opening of a port; an open connection stays as it is.
+    m_port.setPortMap(ports);
+    m_binder.setPorts(ports);
+    m_port.setNetworkTimes(chosen.times);
+    m_settings.setNetworkPorts(chosen.ports);
+    m_settings.setConnectTimeout(chosen.times.connectTimeout);
+    m_settings.setRoundTripAllowance(chosen.times.roundTripAllowance);
+    m_binder.refresh();
+    refreshStatus();
 }
 
 void ToolWindow::showAbout() {
@@ -258,10 +294,14 @@ void ToolWindow::refreshStatus() {
     const int number = m_port.CommPort();
     const QString device = m_port.portMap().device(number).value_or(tr("无设备"));
     if (m_port.PortOpen()) {
-        m_shell.portStatus()->setText(QStringLiteral("COM%1 → %2 · %3 8N1")
-                                          .arg(number)
-                                          .arg(device)
-                                          .arg(m_tool.state.CommRate));
+        QString text = QStringLiteral("COM%1 → %2 · %3 8N1")
+                           .arg(number)
+                           .arg(device)
+                           .arg(m_tool.state.CommRate);
+        if (const QString link = m_port.linkWords(); !link.isEmpty()) {
+            text += QStringLiteral(" · ") + link;
+        }
+        m_shell.portStatus()->setText(text);
     } else {
         QString text = tr("COM%1 → %2 · 未打开").arg(number).arg(device);
         if (!m_port.lastError().empty()) {

@@ -24,7 +24,7 @@ class QAction;
 namespace kv7000 {
 
 class FinderDialog;
-class QtSerialPort;
+class ToolPort;
 
 // The tool with its window: the form and the window around it (menu bar, status bar, traffic and
 // trend windows), its message boxes, the tool over the given port, the binder between them, the
@@ -35,7 +35,7 @@ class ToolWindow {
     Q_DECLARE_TR_FUNCTIONS(ToolWindow)
 
 public:
-    explicit ToolWindow(QtSerialPort& port);
+    explicit ToolWindow(ToolPort& port);
     ~ToolWindow();
     ToolWindow(const ToolWindow&) = delete;
     ToolWindow& operator=(const ToolWindow&) = delete;
@@ -61,6 +61,8 @@ public:
     void setWakeWait(bool on);
     // 工具 → 查找传感器: searches, then chooses the sensor the operator picks.
     void findSensor();
+    // 工具 → 网络端口: the port list's network entries and times, kept between runs.
+    void editNetworkPorts();
     // The finder's dialog while it is open, for tests.
     FinderDialog* finderDialog() const { return m_finderDialog; }
 
@@ -79,7 +81,7 @@ private:
     void setValueLogging(bool on);
     void chooseLanguage(Language language);
 
-    QtSerialPort& m_port;
+    ToolPort& m_port;
     ToolSettings m_settings;
     ShellWindow m_shell;
     MainWindow* m_form; // owned by the shell

@@ -143,6 +143,8 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
             std::chrono::duration<double, std::milli>(*exchange.roundTrip).count(), 0, 'f', 1);
     case OutcomeColumn:
         return QString::fromStdString(statusText(exchange, qtWording()));
+    case Link:
+        return exchange.transport.empty() ? tr("串口") : QString::fromStdString(exchange.transport);
     default:
         return {};
     }
@@ -169,6 +171,8 @@ QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int 
         return tr("往返");
     case OutcomeColumn:
         return tr("结果");
+    case Link:
+        return tr("线路");
     default:
         return {};
     }

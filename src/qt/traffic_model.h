@@ -16,7 +16,18 @@ class TrafficModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { Time, Kind, Station, Request, Reply, Meaning, RoundTrip, OutcomeColumn, Columns };
+    enum Column {
+        Time,
+        Kind,
+        Station,
+        Request,
+        Reply,
+        Meaning,
+        RoundTrip,
+        OutcomeColumn,
+        Link,
+        Columns
+    };
 
     explicit TrafficModel(std::size_t capacity = ExchangeRecords::DefaultCapacity,
                           QObject* parent = nullptr);

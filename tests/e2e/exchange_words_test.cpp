@@ -121,13 +121,13 @@ TEST(ExchangeLog, HoldsOneRowPerExchangeAndTheScriptSeesTheWords) {
     const QStringList rows = readLines(log);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].toStdString(), exchangeCsvHeader());
-    // time,kind,station,function,request,reply,meaning,round trip,outcome
+    // time,kind,station,function,request,reply,meaning,round trip,outcome,transport
     EXPECT_TRUE(rows[1].contains(
         QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}"))))
         << rows[1].toStdString();
     EXPECT_TRUE(rows[1].contains(QStringLiteral(",read,1,3,01 03 00 00 00 07 04 08,01 03 0E ")))
         << rows[1].toStdString();
-    EXPECT_TRUE(rows[1].endsWith(QStringLiteral(",answered")));
+    EXPECT_TRUE(rows[1].endsWith(QStringLiteral(",answered,serial")));
     EXPECT_TRUE(rows[2].contains(QStringLiteral(",addressread,250,3,FA 03 00 00 00 01 91 81,")))
         << rows[2].toStdString();
     EXPECT_TRUE(rows[2].contains(QStringLiteral("读地址 → 地址 1"))) << rows[2].toStdString();
@@ -147,7 +147,7 @@ TEST(ExchangeLog, AKilledToolLosesNoRowItWrote) {
     const QStringList rows = readLines(log);
     ASSERT_GE(rows.size(), 6);
     for (qsizetype i = 1; i < rows.size(); ++i) {
-        EXPECT_TRUE(rows[i].endsWith(QStringLiteral(",answered"))) << rows[i].toStdString();
+        EXPECT_TRUE(rows[i].endsWith(QStringLiteral(",answered,serial"))) << rows[i].toStdString();
     }
 }
 

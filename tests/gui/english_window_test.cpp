@@ -5,7 +5,7 @@
 #include "isolated_settings.h"
 #include "qt/language.h"
 #include "qt/port_map.h"
-#include "qt/qt_serial_port.h"
+#include "qt/tool_port.h"
 #include "qt/tool_window.h"
 #include "sensor/pty_sensor.h"
 
@@ -139,7 +139,7 @@ private:
 
     gui_test::IsolatedSettings m_settings;
     std::unique_ptr<sensor::PtySensor> m_sensor;
-    std::unique_ptr<QtSerialPort> m_port;
+    std::unique_ptr<ToolPort> m_port;
     std::unique_ptr<ToolWindow> m_window;
 };
 
@@ -152,7 +152,7 @@ void EnglishWindowTest::init() {
     m_sensor = std::make_unique<sensor::PtySensor>(sensor::PtySensorSettings{});
     PortMap ports;
     ports.setDevice(1, QString::fromStdString(m_sensor->slavePath()));
-    m_port = std::make_unique<QtSerialPort>(ports);
+    m_port = std::make_unique<ToolPort>(ports);
     m_window = std::make_unique<ToolWindow>(*m_port);
     m_window->load();
     m_window->shell().show();

@@ -4,7 +4,7 @@
 #include "isolated_settings.h"
 #include "qt/finder_dialog.h"
 #include "qt/port_map.h"
-#include "qt/qt_serial_port.h"
+#include "qt/tool_port.h"
 #include "qt/tool_window.h"
 #include "sensor/pty_sensor.h"
 #include "window_texts.h"
@@ -44,7 +44,7 @@ void FinderDialogTest::findsASensorAndUseMakesOneClickRead() {
     sensor::PtySensor sensor(settings);
     PortMap ports;
     ports.setDevice(1, QString::fromStdString(sensor.slavePath()));
-    QtSerialPort port(ports);
+    ToolPort port(ports);
     ToolWindow window(port);
     window.load();
     window.shell().show();

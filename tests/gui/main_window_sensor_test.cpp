@@ -4,7 +4,7 @@
 #include "form/message_outlet.h"
 #include "isolated_settings.h"
 #include "qt/port_map.h"
-#include "qt/qt_serial_port.h"
+#include "qt/tool_port.h"
 #include "qt/tool_window.h"
 #include "sensor/pty_sensor.h"
 #include "window_texts.h"
@@ -87,7 +87,7 @@ private:
     std::vector<std::uint8_t> m_received;
     std::unique_ptr<sensor::PtySensor> m_sensor;
     gui_test::IsolatedSettings m_settings;
-    std::unique_ptr<QtSerialPort> m_port;
+    std::unique_ptr<ToolPort> m_port;
     std::unique_ptr<ToolWindow> m_window;
 };
 
@@ -105,7 +105,7 @@ void MainWindowSensorTest::init() {
     m_sensor = std::make_unique<sensor::PtySensor>(std::move(settings));
     PortMap ports;
     ports.setDevice(1, QString::fromStdString(m_sensor->slavePath()));
-    m_port = std::make_unique<QtSerialPort>(ports);
+    m_port = std::make_unique<ToolPort>(ports);
     m_window = std::make_unique<ToolWindow>(*m_port);
     m_window->load();
     m_window->shell().show();

@@ -88,6 +88,14 @@ void SensorFinder::portEvent(int commEvent) {
     if (commEvent == comm_event::Receive && searching()) {
         bytesArrived(m_port.Input(), m_clock());
     }
+    // A port that vanishes (or whose connection fails) is told like one that cannot be opened,
+    // rather than probed on at every baud rate.
+    if (commEvent == comm_event::DeviceLost && searching()) {
+        const FinderPort& port = currentPort();
+        m_results.unopened.push_back({port.number, port.device, m_port.lastError()});
+        m_portDone[m_portIndex] = true;
+        nextPort(m_clock());
+    }
     if (m_afterPortEvent) {
         m_afterPortEvent();
     }
@@ -222,7 +230,7 @@ void SensorFinder::send(std::span<const std::uint8_t> request, std::chrono::mill
     m_heard.clear();
     // A port that fails to send (the device went away) simply gets no answer.
     m_port.Output(request);
-    m_deadline = now + replyTimeout(request, currentBaud(), margin);
+    m_deadline = now + replyTimeout(request, currentBaud(), margin) + m_port.linkDelay();
 }
 
 void SensorFinder::moveOn(LineTime now) {

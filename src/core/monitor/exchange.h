@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kv7000 {
@@ -42,6 +43,7 @@ struct Exchange {
     LineDuration replyTimeout{};           // zero for frames nobody asked for
     Outcome outcome = Outcome::NoReply;
     std::uint8_t exceptionCode = 0;
+    std::string transport; // the network link that carried it; empty for a local serial line
 };
 
 } // namespace kv7000

@@ -33,7 +33,7 @@ std::string milliseconds(const std::optional<LineDuration>& duration) {
 } // namespace
 
 std::string exchangeCsvHeader() {
-    return "time,kind,station,function,request,reply,meaning,round_trip_ms,outcome";
+    return "time,kind,station,function,request,reply,meaning,round_trip_ms,outcome,transport";
 }
 
 std::string_view kindName(ExchangeKind kind) {
@@ -110,6 +110,8 @@ std::string exchangeCsvRow(const Exchange& exchange, std::string_view time) {
     row += milliseconds(exchange.roundTrip);
     row += ',';
     row += outcomeName(exchange.outcome);
+    row += ',';
+    row += exchange.transport.empty() ? std::string_view("serial") : exchange.transport;
     return row;
 }
 

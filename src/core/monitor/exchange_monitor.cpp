@@ -128,7 +128,8 @@ void ExchangeMonitor::bytesWritten(std::span<const std::uint8_t> bytes, LineTime
     pending.record.function = pending.request.function;
     pending.record.request.assign(bytes.begin(), bytes.end());
     pending.record.sent = at;
-    pending.record.replyTimeout = replyTimeout(bytes, m_baud, m_margin);
+    pending.record.transport = m_link.transport;
+    pending.record.replyTimeout = replyTimeout(bytes, m_baud, m_margin) + m_link.roundTrip;
     pending.deadline = at + pending.record.replyTimeout;
     m_pending.push_back(std::move(pending));
     ++m_counters.requests;
@@ -374,6 +375,7 @@ void ExchangeMonitor::endUnasked(std::vector<std::uint8_t> bytes, LineTime first
     record.function = bytes.size() > 1 ? bytes[1] : std::uint8_t{0};
     record.reply = std::move(bytes);
     record.sent = first;
+    record.transport = m_link.transport;
     finish(record);
 }
 

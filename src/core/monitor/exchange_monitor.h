@@ -42,7 +42,12 @@ public:
     // Each write is one request.
     void bytesWritten(std::span<const std::uint8_t> bytes, LineTime at) override;
     void bytesArrived(std::span<const std::uint8_t> bytes, LineTime at) override;
-    void lineOpened(int baud) override { setBaudRate(baud); }
+    void lineOpened(int baud) override {
+        setBaudRate(baud);
+        m_link = {};
+    }
+    // Every exchange from now on is marked with the link, and waits its round trip longer.
+    void linkChanged(const LineLink& link) override { m_link = link; }
 
     // Ends the exchange whose reply timeout has passed, and the frame nobody asked for once the
     // line has been quiet long enough.
@@ -105,6 +110,7 @@ private:
 
     int m_baud = 9600;
     std::chrono::milliseconds m_margin = DefaultTurnaroundMargin;
+    LineLink m_link;
     std::function<void(const Exchange&)> m_onExchange;
     // Requests waiting for their replies, oldest first.
     std::vector<Pending> m_pending;
