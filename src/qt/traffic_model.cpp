@@ -124,7 +124,8 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
     case Time:
         return wallTime(exchange.sent).toString(QStringLiteral("HH:mm:ss.zzz"));
     case Kind:
-        return kindWord(exchange.kind);
+        return exchange.search ? tr("查找 · %1").arg(kindWord(exchange.kind))
+                               : kindWord(exchange.kind);
     case Station:
         return exchange.station;
     case Request:

@@ -26,6 +26,8 @@ struct Exchange {
     LineDuration replyTimeout{};           // zero for frames nobody asked for
     Outcome outcome = Outcome::NoReply;
     std::uint8_t exceptionCode = 0;
+    // On the line of a search for sensors, not the form's: its kind is shown as the search's.
+    bool search = false;
 };
 
 } // namespace kv7000
