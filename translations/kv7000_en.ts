@@ -183,8 +183,8 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
         <translation>The value you entered is not valid: scaled, it lies outside 0 to 65535!</translation>
     </message>
     <message>
-        <source>你输入的值有误，正确的值范围为0到6!</source>
-        <translation>The value you entered is not valid: it must be from 0 to 6!</translation>
+        <source>值范围为：0.2到6.0，默认值1.0</source>
+        <translation>The range coefficient must be from 0.2 to 6.0 (default 1.0).</translation>
     </message>
     <message>
         <source>你输入的值有误，正确的值范围为0到10!</source>
