@@ -62,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         findTextField(tool.window, field)->text = input.ConsumeRandomLengthString(MostTextBytes);
 
         const std::size_t choice = input.ConsumeIntegralInRange<std::size_t>(0, buttons.size());
-        const bool tick = choice == buttons.size();
-        const std::string_view button = tick ? std::string_view{"Timer2"} : buttons[choice];
+        const bool timerTick = choice == buttons.size();
+        const std::string_view button = timerTick ? std::string_view{"Timer2"} : buttons[choice];
         const int shownBefore = messages.shown;
         const std::size_t sentBefore = port.written.size();
-        if (tick) {
+        if (timerTick) {
             tick(tool);
         } else {
             click(tool, button);
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (isWriteOrAddressCommand(button)) {
             REQUIRE(shown + static_cast<int>(sent) == 1);
             REQUIRE(sent == 0 || soundFrame(port.written.back()));
-        } else if (tick || button == "comDoOnce") {
+        } else if (timerTick || button == "comDoOnce") {
             REQUIRE(shown == 0 || sent == 0);
             REQUIRE(sent == 0 || soundFrame(port.written.back()));
         } else if (button == "cmdOneM" && shown == 0) {
