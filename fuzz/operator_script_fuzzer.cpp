@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     REQUIRE(exitCode == 0 || exitCode == 2);
     const std::string reason = err.str();
     REQUIRE((exitCode == 0) == reason.empty());
-    REQUIRE(exitCode == 0 || (reason.starts_with("script:") &&
-                              std::count(reason.begin(), reason.end(), '\n') == 1));
+    REQUIRE(exitCode == 0 ||
+            (reason.starts_with("script:") && std::count(reason.begin(), reason.end(), '\n') == 1));
     const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     REQUIRE(out.str().size() <= (lines + port.written.size()) * (size + LineRoom));
     REQUIRE(wake.waiting().size() <= port.written.size());

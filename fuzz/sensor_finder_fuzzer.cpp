@@ -77,7 +77,8 @@ FinderOptions optionsFrom(FuzzedDataProvider& input) {
     }
     options.sweepStations = input.ConsumeBool();
     if (input.ConsumeBool()) {
-        options.keepTryingFor = std::chrono::seconds(input.ConsumeIntegralInRange<int>(0, 5));
+        options.keepTryingFor =
+            std::chrono::seconds(input.ConsumeIntegralInRange<int>(0, MostRepeatSeconds));
     }
     return options;
 }
