@@ -183,12 +183,13 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
     if (options.listPorts) {
         return listPorts(portMap);
     }
-    if (options.scan) {
-        return runScan(*options.scan, portMap, options.ports, std::cout, std::cerr);
-    }
 
     // A signal leaves the event loop, so that the port below is closed and its lock removed.
     const SignalExit signalExit;
+    if (options.scan) {
+        return runScan(*options.scan, portMap, options.ports, log, std::move(valueLog), std::cout,
+                       std::cerr);
+    }
     QtSerialPort port(portMap);
     if (options.script) {
         const int exitCode =
