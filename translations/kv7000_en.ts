@@ -466,11 +466,11 @@ Search all the same?</translation>
     </message>
     <message>
         <source>窗体的波特率列表没有这个波特率, 不能使用</source>
-        <translation>the form's baud list does not offer this rate: it cannot be used</translation>
+        <translation>the form&apos;s baud list does not offer this rate: it cannot be used</translation>
     </message>
     <message>
         <source>窗体的端口列表没有这个端口, 不能使用</source>
-        <translation>the form's port list has no such port: it cannot be used</translation>
+        <translation>the form&apos;s port list has no such port: it cannot be used</translation>
     </message>
 </context>
 <context>
