@@ -76,6 +76,8 @@ FinderDialog::FinderDialog(PortMap ports, int openPort, const WindowModel& form,
     m_bauds->setObjectName(QStringLiteral("searchBauds"));
     m_stations->setObjectName(QStringLiteral("searchStations"));
     m_found->setObjectName(QStringLiteral("foundSensors"));
+    // A row with its reason is longer than the dialog is wide.
+    m_found->setWordWrap(true);
 
     auto* choices = new QFormLayout;
     choices->addRow(tr("端口:"), m_allPorts);
@@ -193,6 +195,7 @@ void FinderDialog::showProgress() {
         }
         QListWidgetItem* item = m_found->item(static_cast<int>(row));
         item->setText(text);
+        item->setToolTip(text);
         item->setForeground(notUsable ? palette().brush(QPalette::Disabled, QPalette::Text)
                                       : palette().brush(QPalette::Text));
     }
