@@ -160,6 +160,19 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
     <message>
         <source>网络端口...</source>
         <translation>Network ports...</translation>
+    <message>
+        <source>查找传感器</source>
+        <translation>Find Sensor</translation>
+    </message>
+    <message>
+        <source>%1 个请求在 COM%2 上等待传感器唤醒。在这个端口上查找会取消它们。
+仍然查找吗?</source>
+        <translation>%1 requests on COM%2 wait for the sensor to wake. Searching this port cancels them.
+Search all the same?</translation>
+    </message>
+    <message>
+        <source>为查找传感器取消</source>
+        <translation>cancelled for a search for sensors</translation>
     </message>
 </context>
 <context>
@@ -197,8 +210,8 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
         <translation>The value you entered is not valid: scaled, it lies outside 0 to 65535!</translation>
     </message>
     <message>
-        <source>你输入的值有误，正确的值范围为0到6!</source>
-        <translation>The value you entered is not valid: it must be from 0 to 6!</translation>
+        <source>值范围为：0.2到6.0，默认值1.0</source>
+        <translation>The range coefficient must be from 0.2 to 6.0 (default 1.0).</translation>
     </message>
     <message>
         <source>你输入的值有误，正确的值范围为0到10!</source>
@@ -545,6 +558,12 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
     <message>
         <source>远端串口未接受%1 %2</source>
         <translation>the remote port did not take %1 %2</translation>
+        <source>窗体的波特率列表没有这个波特率, 不能使用</source>
+        <translation>the form&apos;s baud list does not offer this rate: it cannot be used</translation>
+    </message>
+    <message>
+        <source>窗体的端口列表没有这个端口, 不能使用</source>
+        <translation>the form&apos;s port list has no such port: it cannot be used</translation>
     </message>
 </context>
 <context>
@@ -761,20 +780,12 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
         <translation> s</translation>
     </message>
     <message>
-        <source>休眠的传感器: 在这段时间内反复查找; 0 只查一遍</source>
-        <translation>Sleeping sensors: search again and again for this long; 0 searches once</translation>
-    </message>
-    <message>
         <source>端口:</source>
         <translation>Ports:</translation>
     </message>
     <message>
         <source>波特率:</source>
         <translation>Baud rates:</translation>
-    </message>
-    <message>
-        <source>反复查找:</source>
-        <translation>Repeat for:</translation>
     </message>
     <message>
         <source>没有可查找的端口</source>
@@ -799,6 +810,18 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
     <message>
         <source>完成 · 找到 %1 个</source>
         <translation>Done · %1 found</translation>
+    </message>
+    <message>
+        <source>传感器可能在休眠: 反复查找</source>
+        <translation>The sensor may be asleep: search again and again for</translation>
+    </message>
+    <message>
+        <source>在这段时间内反复查找 (传感器最多休眠约两分钟)</source>
+        <translation>Search again and again for this long (a sensor sleeps up to about two minutes)</translation>
+    </message>
+    <message>
+        <source>未开始查找</source>
+        <translation>The search was not started</translation>
     </message>
 </context>
 <context>
@@ -1023,6 +1046,8 @@ modbus-tcp://HOST:PORT  Modbus TCP to RTU gateway</translation>
     <message>
         <source>线路</source>
         <translation>Line</translation>
+        <source>查找 · %1</source>
+        <translation>Search · %1</translation>
     </message>
 </context>
 <context>

@@ -169,6 +169,12 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     }
     options.connectTimeout = network.connectTimeout;
     options.roundTrip = network.roundTrip;
+    if (options.scan && options.script) {
+        result.output = QStringLiteral("--scan and --script do not go together: run one, then "
+                                       "the other\n");
+        result.exitCode = 2;
+        return result;
+    }
     result.options = options;
     return result;
 }

@@ -204,7 +204,8 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
     ToolPort port(portMap);
     port.setNetworkTimes(networkTimes(settings, options));
     if (options.scan) {
-        return runScan(*options.scan, port, options.ports, std::cout, std::cerr);
+        return runScan(*options.scan, port, options.ports, log, std::move(valueLog), std::cout,
+                       std::cerr);
     }
     if (options.script) {
         const int exitCode =

@@ -23,8 +23,7 @@ int runWindow(ToolPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLogFile
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kv7000-tool-256.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("kv7000-tool"));
     ToolWindow toolWindow(port);
-    toolWindow.tool().addExchangeListener(
-        [&log](const Exchange& exchange) { log.write(exchange); });
+    toolWindow.addExchangeListener([&log](const Exchange& exchange) { log.write(exchange); });
     if (wakeWait) {
         toolWindow.setWakeWait(true);
     }

@@ -1,5 +1,6 @@
 #include "qt/shell_window.h"
 
+#include "qt/eliding_label.h"
 #include "qt/main_window.h"
 
 #include <QCloseEvent>
@@ -20,9 +21,9 @@ ShellWindow::ShellWindow()
     , m_view(menuBar()->addMenu(tr("查看")))
     , m_tools(menuBar()->addMenu(tr("工具")))
     , m_help(menuBar()->addMenu(tr("帮助")))
-    , m_port(new QLabel(this))
-    , m_exchange(new QLabel(this))
-    , m_wake(new QLabel(this))
+    , m_port(new ElidingLabel(this))
+    , m_exchange(new ElidingLabel(this))
+    , m_wake(new ElidingLabel(this))
     , m_cancel(new QToolButton(this)) {
     m_wake->setObjectName(QStringLiteral("wakeStatus"));
     m_cancel->setObjectName(QStringLiteral("cancelWaiting"));
@@ -31,6 +32,8 @@ ShellWindow::ShellWindow()
     m_cancel->hide();
     m_port->setObjectName(QStringLiteral("portStatus"));
     m_exchange->setObjectName(QStringLiteral("exchangeStatus"));
+    // Each part as wide as its text; when the window is too narrow for all of them, the texts are
+    // shortened with "…" rather than cut or the window widened.
     statusBar()->addWidget(m_port);
     statusBar()->addWidget(m_exchange, 1);
     statusBar()->addPermanentWidget(m_wake);

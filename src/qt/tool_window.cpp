@@ -8,6 +8,7 @@
 #include "qt/finder_dialog.h"
 #include "qt/network_ports_dialog.h"
 #include "qt/qt_wording.h"
+#include "qt/search_ports.h"
 #include "qt/settings_dialog.h"
 #include "qt/tool_port.h"
 #include "transport/network_entry.h"
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QToolButton>
+#include <algorithm>
 
 namespace kv7000 {
 
@@ -42,6 +44,11 @@ ToolWindow::ToolWindow(ToolPort& port)
         m_traffic.add(exchange);
         m_wakeTimer.rearm();
         refreshStatus();
+    });
+    // A search's exchanges are shown and their values kept; they say nothing of the tool's line.
+    m_searchListeners.emplace_back([this](const Exchange& exchange) {
+        m_traffic.add(exchange);
+        m_values.take(exchange);
     });
     m_tool.gate.setAfterHandlers([this] {
         m_binder.refresh();
@@ -192,26 +199,68 @@ void ToolWindow::showAbout() {
 
 void ToolWindow::findSensor() {
     std::optional<FoundSensor> chosen;
-    // As a handler: the timer's ticks are dropped while the dialog is open, and the search has the
-    // line to itself; the tool's port is closed meanwhile and reopened as it was.
-    m_tool.gate.run([this, &chosen] {
-        const bool wasOpen = m_port.PortOpen();
-        m_port.setPortOpen(false);
-        FinderDialog dialog(m_port.portMap(), m_port.CommPort(), &m_shell);
+    bool closed = false;
+    // As a handler: the timer's ticks are dropped while the dialog is open. A search that takes
+    // the tool's port closes it; it is reopened as it was unless a found sensor is used.
+    m_tool.gate.run([this, &chosen, &closed] {
+        FinderDialog dialog(m_port.portMap(), m_port.CommPort(), m_tool.window, &m_shell);
+        dialog.runner().setOnExchange([this](const Exchange& exchange) {
+            for (const auto& listener : m_searchListeners) {
+                listener(exchange);
+            }
+        });
+        dialog.setBeforeSearch([this, &closed](const std::vector<FinderPort>& ports) {
+            return freeForSearch(ports, closed);
+        });
         m_finderDialog = &dialog;
         dialog.exec();
         m_finderDialog = nullptr;
         chosen = dialog.chosen();
-        if (!chosen && wasOpen) {
-            m_port.setPortOpen(true);
-        }
     });
-    if (chosen) {
-        // The same handlers as the operator's choice: the baud list, the port list, the station.
-        useFoundSensor(m_tool, *chosen);
+    // The same handlers as the operator's choice: the baud list, the port list, the station.
+    if ((!chosen || !useFoundSensor(m_tool, *chosen)) && closed) {
+        m_port.setPortOpen(true);
     }
     m_binder.refresh();
     refreshStatus();
+}
+
+// Before a search: one that takes the tool's port closes it, and cancels the requests that wait
+// there only when the operator agrees. False when the operator keeps them.
+bool ToolWindow::freeForSearch(const std::vector<FinderPort>& ports, bool& closed) {
+    const int own = m_port.CommPort();
+    const QString device = m_port.portMap().device(own).value_or(QString());
+    const bool takesOwnPort = std::any_of(ports.begin(), ports.end(), [&](const FinderPort& port) {
+        return port.number == own ||
+               (!device.isEmpty() && sameDevice(QString::fromStdString(port.device), device));
+    });
+    if (!takesOwnPort) {
+        return true;
+    }
+    const std::size_t waiting = m_wake.waiting().size();
+    if (waiting > 0) {
+        const auto answer = QMessageBox::question(
+            m_finderDialog, tr("查找传感器"),
+            tr("%1 个请求在 COM%2 上等待传感器唤醒。在这个端口上查找会取消它们。\n仍然查找吗?")
+                .arg(waiting)
+                .arg(own),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            return false;
+        }
+        m_wake.cancelAll(tr("为查找传感器取消").toStdString());
+    }
+    if (m_port.PortOpen()) {
+        m_port.setPortOpen(false);
+        closed = true;
+    }
+    refreshStatus();
+    return true;
+}
+
+void ToolWindow::addExchangeListener(const Tool::ExchangeListener& listener) {
+    m_tool.addExchangeListener(listener);
+    m_searchListeners.push_back(listener);
 }
 
 void ToolWindow::setWakeWait(bool on) {

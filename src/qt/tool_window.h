@@ -1,5 +1,6 @@
 #pragma once
 
+#include "finder/finder_options.h"
 #include "form/tool.h"
 #include "qt/main_window.h"
 #include "qt/monitor_timer.h"
@@ -59,10 +60,13 @@ public:
     void refreshStatus();
     WakeQueue& wakeQueue() { return m_wake; }
     void setWakeWait(bool on);
-    // 工具 → 查找传感器: searches, then chooses the sensor the operator picks.
+    // 工具 → 查找传感器: searches, then chooses the sensor the operator picks. A search on the
+    // tool's own port closes it meanwhile, after asking before it cancels requests that wait there.
     void findSensor();
     // 工具 → 网络端口: the port list's network entries and times, kept between runs.
     void editNetworkPorts();
+    // Told every exchange that ends: on the tool's line and on the line of a search.
+    void addExchangeListener(const Tool::ExchangeListener& listener);
     // The finder's dialog while it is open, for tests.
     FinderDialog* finderDialog() const { return m_finderDialog; }
 
@@ -80,6 +84,7 @@ private:
     void addLanguageMenu();
     void setValueLogging(bool on);
     void chooseLanguage(Language language);
+    bool freeForSearch(const std::vector<FinderPort>& ports, bool& closed);
 
     ToolPort& m_port;
     ToolSettings m_settings;
@@ -100,6 +105,8 @@ private:
     QTimer m_waitingClock; // ticks the waiting time in the status bar
     QAction* m_wakeWaitAction = nullptr;
     FinderDialog* m_finderDialog = nullptr;
+    // Told every exchange of a search.
+    std::vector<Tool::ExchangeListener> m_searchListeners;
     // Ended requests of the queue since it last started to fill, by outcome, for the status bar.
     std::map<WakeOutcome, int> m_endedSinceFilled;
 };

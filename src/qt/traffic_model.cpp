@@ -3,6 +3,7 @@
 #include "monitor/exchange_csv.h"
 #include "monitor/exchange_text.h"
 #include "protocol/hex_text.h"
+#include "protocol/request_frame.h"
 #include "qt/exchange_log_file.h"
 #include "qt/qt_wording.h"
 
@@ -126,7 +127,8 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
     case Time:
         return wallTime(exchange.sent).toString(QStringLiteral("HH:mm:ss.zzz"));
     case Kind:
-        return kindWord(exchange.kind);
+        return exchange.search ? tr("查找 · %1").arg(kindWord(exchange.kind))
+                               : kindWord(exchange.kind);
     case Station:
         return exchange.station;
     case Request:
@@ -145,6 +147,54 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(statusText(exchange, qtWording()));
     case Link:
         return exchange.transport.empty() ? tr("串口") : QString::fromStdString(exchange.transport);
+    default:
+        return {};
+    }
+}
+
+QStringList TrafficModel::widestTexts(Column column) {
+    switch (column) {
+    case Time:
+        return {QStringLiteral("00:00:00.000")};
+    case Kind: {
+        QStringList words;
+        for (const ExchangeKind kind :
+             {ExchangeKind::Read, ExchangeKind::Write, ExchangeKind::AddressChange,
+              ExchangeKind::AddressRead, ExchangeKind::OtherRequest, ExchangeKind::Upload,
+              ExchangeKind::Noise}) {
+            words << kindWord(kind) << tr("查找 · %1").arg(kindWord(kind));
+        }
+        return words;
+    }
+    case Station:
+        return {QStringLiteral("250")};
+    case Request: {
+        // A whole request of the form, in each hex digit: fonts draw some digits wider.
+        QStringList requests;
+        for (const QChar digit : QStringLiteral("0123456789ABCDEF")) {
+            QStringList bytes;
+            for (std::size_t i = 0; i < RequestFrameSize; ++i) {
+                bytes.append(QString(2, digit));
+            }
+            requests.append(bytes.join(QLatin1Char(' ')));
+        }
+        return requests;
+    }
+    case RoundTrip:
+        return {QStringLiteral("9999.9 ms")};
+    case OutcomeColumn: {
+        // A read of seven registers answered slowly, and one never answered.
+        constexpr std::size_t SevenRegisterReply = 19;
+        Exchange answered;
+        answered.outcome = Outcome::Answered;
+        answered.reply.resize(SevenRegisterReply);
+        answered.roundTrip = std::chrono::milliseconds(9999);
+        Exchange unanswered;
+        unanswered.outcome = Outcome::NoReply;
+        unanswered.replyTimeout = std::chrono::milliseconds(9999);
+        return {QString::fromStdString(statusText(answered, qtWording())),
+                QString::fromStdString(statusText(unanswered, qtWording()))};
+    }
     default:
         return {};
     }

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
+#include <QStringList>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The widest texts a cell of the column usually holds, in the language in use, for sizing it;
+    // none for the columns whose texts vary most (the reply, the meaning).
+    static QStringList widestTexts(Column column);
 
 private:
     ExchangeRecords m_records;

@@ -46,15 +46,6 @@ TrafficWindow::TrafficWindow(QWidget* parent)
     m_view->verticalHeader()->hide();
     m_view->horizontalHeader()->setStretchLastSection(true);
     m_view->setWordWrap(false);
-    for (const auto& [column, width] : {std::pair{TrafficModel::Time, 95},
-                                        {TrafficModel::Kind, 70},
-                                        {TrafficModel::Station, 40},
-                                        {TrafficModel::Request, 190},
-                                        {TrafficModel::Reply, 190},
-                                        {TrafficModel::Meaning, 230},
-                                        {TrafficModel::RoundTrip, 70}}) {
-        m_view->setColumnWidth(column, width);
-    }
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(tr("显示:"), this));
@@ -89,6 +80,7 @@ TrafficWindow::TrafficWindow(QWidget* parent)
     layout->addLayout(filters);
     layout->addWidget(m_view, 1);
     layout->addLayout(actions);
+    sizeColumns();
 
     connect(clear, &QPushButton::clicked, this, [this] {
         m_model.clear();
@@ -176,6 +168,35 @@ void TrafficWindow::setHiddenOutcomes(const std::set<Outcome>& hidden) {
         m_filter.setOutcomeShown(outcome, shown);
         findChild<QCheckBox*>(showName(outcome))->setChecked(shown);
     }
+}
+
+// Each column as wide as its header and the widest text its cells usually hold, in this language
+// and font; the reply and the meaning, whose texts vary most, get a width of their own and show the
+// rest in their tool tips. The window starts wide enough for all of them.
+void TrafficWindow::sizeColumns() {
+    constexpr int CellPadding = 12;
+    constexpr int ReplyWidth = 190;
+    constexpr int MeaningWidth = 230;
+    QHeaderView* header = m_view->horizontalHeader();
+    const QFontMetrics metrics(m_view->font());
+    int total = 0;
+    for (int column = 0; column < TrafficModel::Columns; ++column) {
+        int width = header->sectionSizeHint(column);
+        if (column == TrafficModel::Reply) {
+            width = std::max(width, ReplyWidth);
+        } else if (column == TrafficModel::Meaning) {
+            width = std::max(width, MeaningWidth);
+        }
+        for (const QString& text :
+             TrafficModel::widestTexts(static_cast<TrafficModel::Column>(column))) {
+            width = std::max(width, metrics.horizontalAdvance(text) + CellPadding);
+        }
+        m_view->setColumnWidth(column, width);
+        total += width;
+    }
+    const int frame = 2 * m_view->frameWidth() + m_view->verticalScrollBar()->sizeHint().width();
+    const QMargins margins = layout()->contentsMargins();
+    resize(std::max(width(), total + frame + margins.left() + margins.right()), height());
 }
 
 void TrafficWindow::showDropped() {

@@ -40,6 +40,7 @@ signals:
 
 private:
     void showDropped();
+    void sizeColumns();
 
     TrafficModel m_model;
     OutcomeFilter m_filter;

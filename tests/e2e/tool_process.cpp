@@ -1,5 +1,6 @@
 #include "tool_process.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -48,6 +49,18 @@ ProcessResult runProcessWithout(const QStringList& variables, const QString& pro
     }
     process.setProcessEnvironment(environment);
     return run(process, program, arguments, {}, 30000);
+}
+
+QString lockFileOf(const std::string& device, qint64 pid) {
+    QString name = QString::fromStdString(device).remove(0, QStringLiteral("/dev/").size());
+    name.replace('/', '_');
+    for (const char* folder : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
+        QFile lock(QString::fromUtf8(folder) + QStringLiteral("/LCK..") + name);
+        if (lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed().toLongLong() == pid) {
+            return lock.fileName();
+        }
+    }
+    return {};
 }
 
 } // namespace kv7000::testing

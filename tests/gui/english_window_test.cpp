@@ -131,6 +131,7 @@ private slots:
     void showsNoChineseAfterEveryKindOfExchange();
     void messageBoxesSpeakEnglish();
     void waitingForASleepingSensorAndItsDialogsSpeakEnglish();
+    void englishTextsFitTheirControls();
 
 private:
     QWidget* widget(const char* control) const {
@@ -238,6 +239,27 @@ void EnglishWindowTest::waitingForASleepingSensorAndItsDialogsSpeakEnglish() {
              QStringLiteral("Waiting requests: 1 cancelled"));
     const QStringList chinese = chineseAmong(texts);
     QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(QLatin1Char('\n'))));
+}
+
+// Every label and button of the form shows its whole English text in the platform's font.
+void EnglishWindowTest::englishTextsFitTheirControls() {
+    QStringList cut;
+    for (const QWidget* shown : m_window->window().findChildren<QWidget*>()) {
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(shown)) {
+            text = label->text();
+        } else if (const auto* button = qobject_cast<const QPushButton*>(shown)) {
+            text = button->text();
+        }
+        // The address label leaves blanks for the two fields on it; its text runs under them.
+        if (text.isEmpty() || shown->objectName() == QStringLiteral("Label2_7")) {
+            continue;
+        }
+        if (shown->fontMetrics().horizontalAdvance(text) > shown->contentsRect().width()) {
+            cut.append(shown->objectName() + QStringLiteral(": ") + text);
+        }
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 } // namespace kv7000

@@ -32,8 +32,9 @@ struct Setting {
 
 // By the index of the set button; the button writes the value field two rows further down.
 constexpr std::array<Setting, SettingButtons> Settings{{
-    // range coefficient
-    {-NoBound, 6.0F, translatable("core", "你输入的值有误，正确的值范围为0到6!"), 10000.0F},
+    // range coefficient: below 0.2 every reading of the sensor would be (close to) 0; the message
+    // is the field's own hint
+    {0.2F, 6.0F, translatable("core", "值范围为：0.2到6.0，默认值1.0"), 10000.0F},
     // moisture offset
     {-NoBound, 10.0F, translatable("core", "你输入的值有误，正确的值范围为0到10!"), 100.0F},
     // sleep time

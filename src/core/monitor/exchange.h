@@ -44,6 +44,8 @@ struct Exchange {
     Outcome outcome = Outcome::NoReply;
     std::uint8_t exceptionCode = 0;
     std::string transport; // the network link that carried it; empty for a local serial line
+    // On the line of a search for sensors, not the form's: its kind is shown as the search's.
+    bool search = false;
 };
 
 } // namespace kv7000

@@ -95,6 +95,9 @@ std::string exchangeCsvRow(const Exchange& exchange, std::string_view time) {
     const bool unasked = exchange.request.empty();
     std::string row = csvField(time);
     row += ',';
+    if (exchange.search) {
+        row += "scan-";
+    }
     row += kindName(exchange.kind);
     row += ',';
     row += std::to_string(exchange.station);
