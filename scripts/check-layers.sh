@@ -14,9 +14,10 @@ declare -A allowed=(
     [src/core/wake]="form input monitor protocol"
     [src/core/finder]="handlers form input monitor protocol"
     [src/core/datalog]="monitor protocol"
-    [src/core/script]="wake finder datalog handlers form input monitor protocol"
-    [src/qt]="qt script wake finder datalog handlers form input monitor protocol sensor"
-    [src/app]="app qt script wake finder datalog handlers form input monitor protocol"
+    [src/core/provision]="wake handlers form input monitor protocol"
+    [src/core/script]="provision wake finder datalog handlers form input monitor protocol"
+    [src/qt]="qt script provision wake finder datalog handlers form input monitor protocol sensor"
+    [src/app]="app qt script provision wake finder datalog handlers form input monitor protocol"
 )
 
 status=0

@@ -13,7 +13,7 @@ constexpr int NoReceiveEvents = 0;
 
 } // namespace
 
-void sendRequest(Tool& tool, RequestFrame frame, const AwaitedReply& reply) {
+bool sendRequest(Tool& tool, RequestFrame frame, const AwaitedReply& reply) {
     auto& state = tool.state;
     auto& port = tool.MSComm1;
     state.CmdKind = reply.cmdKind;
@@ -34,18 +34,22 @@ void sendRequest(Tool& tool, RequestFrame frame, const AwaitedReply& reply) {
     port.setRThreshold(reply.receiveThreshold);
     tool.window.txtCommand.text = state.CmdText;
 
-    if (port.PortOpen()) {
-        tool.window.indicator.raise(IndicatorImage::imgConnected);
-        if (port.Output(frame)) {
-            tool.requestSent(SentRequest{{frame.begin(), frame.end()},
-                                         state.CmdKind,
-                                         state.ReplyLength,
-                                         reply.receiveThreshold,
-                                         state.CmdText});
-        }
-    } else {
+    if (!port.PortOpen()) {
         tool.window.indicator.raise(IndicatorImage::imgNotConnected);
+        return false;
     }
+    tool.window.indicator.raise(IndicatorImage::imgConnected);
+    if (!port.Output(frame)) {
+        return false;
+    }
+    if (reply.toListeners) {
+        tool.requestSent(SentRequest{{frame.begin(), frame.end()},
+                                     state.CmdKind,
+                                     state.ReplyLength,
+                                     reply.receiveThreshold,
+                                     state.CmdText});
+    }
+    return true;
 }
 
 } // namespace kv7000
