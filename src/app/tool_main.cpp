@@ -1,6 +1,7 @@
 #include "app/tool_main.h"
 
 #include "app/command_line.h"
+#include "app/provision_command.h"
 #include "app/scan_command.h"
 #include "form/tool.h"
 #include "handlers/wiring.h"
@@ -8,6 +9,8 @@
 #include "qt/language.h"
 #include "qt/monitor_timer.h"
 #include "qt/port_map.h"
+#include "qt/provision_record_file.h"
+#include "qt/provision_runner.h"
 #include "qt/qt_script_host.h"
 #include "qt/qt_serial_port.h"
 #include "qt/qt_wording.h"
@@ -25,6 +28,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -41,7 +45,7 @@ int listPorts(const PortMap& map) {
 }
 
 int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log,
-              std::unique_ptr<ValueLogFile> valueLog, bool wakeWait) {
+              std::unique_ptr<ValueLogFile> valueLog, bool wakeWait, ProvisionRecordFile* record) {
     std::ifstream file;
     std::istream* script = &std::cin;
     if (path != QStringLiteral("-")) {
@@ -70,10 +74,16 @@ int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log,
         timer.sync();
         wakeTimer.rearm();
     });
+    ProvisionRunner provisioning(tool, &wake, qtWording());
+    std::optional<RecordFileSink> recordSink;
+    if (record != nullptr) {
+        recordSink.emplace(*record, port, tool);
+    }
     load(tool);
     QtScriptHost host(port);
     const int exitCode =
-        runOperatorScript(*script, tool, host, std::cout, std::cerr, &wake, qtWording());
+        runOperatorScript(*script, tool, host, std::cout, std::cerr, &wake, qtWording(),
+                          {&provisioning.run(), recordSink ? &*recordSink : nullptr});
     port.setLineObserver(nullptr);
     return exitCode;
 }
@@ -164,6 +174,17 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
         }
     }
 
+    std::optional<ProvisionRecordFile> record;
+    if (options.record) {
+        record.emplace();
+        QString reason;
+        if (!record->open(*options.record, &reason)) {
+            std::cerr << "--record: cannot write " << options.record->toStdString() << ": "
+                      << reason.toStdString() << std::endl;
+            return 2;
+        }
+    }
+
     PortMap portMap = PortMap::fromSystem();
     std::unique_ptr<VirtualSensor> sensor;
     if (options.virtualSensor) {
@@ -190,9 +211,15 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
     // A signal leaves the event loop, so that the port below is closed and its lock removed.
     const SignalExit signalExit;
     QtSerialPort port(portMap);
+    ProvisionRecordFile* recordFile = record ? &*record : nullptr;
     if (options.script) {
-        const int exitCode =
-            runScript(*options.script, port, log, std::move(valueLog), options.wakeWait);
+        const int exitCode = runScript(*options.script, port, log, std::move(valueLog),
+                                       options.wakeWait, recordFile);
+        return SignalExit::exitCode().value_or(exitCode);
+    }
+    if (options.applyProfile || options.saveProfile) {
+        const int exitCode = runProvisionCommand(options, port, log, std::move(valueLog),
+                                                 recordFile, std::cout, std::cerr);
         return SignalExit::exitCode().value_or(exitCode);
     }
     if (window == nullptr) {

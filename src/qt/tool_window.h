@@ -24,6 +24,7 @@ class QAction;
 namespace kv7000 {
 
 class FinderDialog;
+class ProvisionWindow;
 class QtSerialPort;
 
 // The tool with its window: the form and the window around it (menu bar, status bar, traffic and
@@ -63,6 +64,8 @@ public:
     void findSensor();
     // The finder's dialog while it is open, for tests.
     FinderDialog* finderDialog() const { return m_finderDialog; }
+    // 工具 → 批量配置 and 文件 → 保存配置方案.
+    ProvisionWindow& provisioning() { return *m_provision; }
 
 private:
     void buildMenus();
@@ -98,6 +101,8 @@ private:
     FinderDialog* m_finderDialog = nullptr;
     // Ended requests of the queue since it last started to fill, by outcome, for the status bar.
     std::map<WakeOutcome, int> m_endedSinceFilled;
+    // After the tool and the queue, which it listens to as long as they live.
+    std::unique_ptr<ProvisionWindow> m_provision;
 };
 
 } // namespace kv7000

@@ -7,8 +7,8 @@ namespace kv7000::testing {
 using namespace std::chrono_literals;
 
 LineDuration wireTime(std::size_t bytes) {
-    return std::chrono::duration_cast<LineDuration>(std::chrono::microseconds(bytes * 10'000'000 /
-                                                                              9600));
+    return std::chrono::duration_cast<LineDuration>(
+        std::chrono::microseconds(bytes * 10'000'000 / 9600));
 }
 
 sensor::Slave& BenchLine::add(const sensor::SlaveSettings& settings,

@@ -35,8 +35,9 @@ const GoodProfile GoodProfiles[] = {
     {"FormatLastCommentsAndBlanks",
      "\n  # a bench of twenty\n\nmode = 1   # uploads\n\t\nformat = 1 # first version\n",
      {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1}},
-    {"WindowsLineEnds", "format = 1\r\nwake_time = 3\r\n", {std::nullopt, std::nullopt,
-                                                            std::nullopt, 3}},
+    {"WindowsLineEnds",
+     "format = 1\r\nwake_time = 3\r\n",
+     {std::nullopt, std::nullopt, std::nullopt, 3}},
     {"NoNewlineAtTheEnd", "format = 1\nrange_coefficient = 6", {60000}},
     // As the set buttons take them: halves to even, negatives in two's complement.
     {"ScaledAsTheSetButtons",
@@ -84,7 +85,12 @@ const BadProfile BadProfiles[] = {
      "mode 重复 (第 2 行已有)"},
     {"NotKeyValue", "format = 1\nsleep_time 10\n", 2, "不是 键 = 值 的格式"},
     {"EmptyKey", "format = 1\n = 10\n", 2, "未知的键 "},
-    {"BinaryFile", std::string("\x7f" "ELF\x02\x01\x01\0\0", 9) + "\n", 1, "不是 键 = 值 的格式"},
+    {"BinaryFile",
+     std::string("\x7f"
+                 "ELF\x02\x01\x01\0\0",
+                 9) +
+         "\n",
+     1, "不是 键 = 值 的格式"},
     {"EmptyValue", "format = 1\nsleep_time =\n", 2, "sleep_time: " + NotANumber},
     {"Letters", "format = 1\nwake_time = ten\n", 2, "wake_time: " + NotANumber},
     {"HexIsNoNumber", "format = 1\nmode = 0x1\n", 2, "mode: " + NotANumber},

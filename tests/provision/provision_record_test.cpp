@@ -22,7 +22,8 @@ TEST(ProvisionRecord, ProvisionedRowInTheOperatorsUnits) {
     result.outcome = ProvisionOutcome::Provisioned;
     result.addressBefore = 1;
     result.addressAfter = 7;
-    result.settings = {{{20000, 10000, 10000}, {500, {}, 500}, {10, 60, 60}, {10, {}, 10}, {0, {}, 0}}};
+    result.settings = {
+        {{20000, 10000, 10000}, {500, {}, 500}, {10, 60, 60}, {10, {}, 10}, {0, {}, 0}}};
     EXPECT_EQ(provisionRecordRow(result, Context),
               "2026-12-16T07:05:31.042+01:00,COM1 /dev/ttyUSB0,9600,1,7,2.0,1.0,1.0,5,,5,10,60,60,"
               "10,,10,0,,0,provisioned,,1.4.0");

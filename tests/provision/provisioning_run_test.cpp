@@ -102,8 +102,8 @@ TEST_F(ProvisioningRunTest, ASensorAlreadySetUpIsOnlyReadAndKeepsItsAddress) {
     const auto result = runToEnd({profileOf("format = 1\nsleep_time = 10\n"), 7});
     EXPECT_EQ(result.outcome, ProvisionOutcome::Provisioned);
     EXPECT_EQ(provisionLine(result), "provisioned address=7");
-    EXPECT_EQ(sent(), (std::vector<std::string>{"FA 03 00 00 00 01 91 81",
-                                                "07 03 00 02 00 05 24 6F"}));
+    EXPECT_EQ(sent(),
+              (std::vector<std::string>{"FA 03 00 00 00 01 91 81", "07 03 00 02 00 05 24 6F"}));
 }
 
 TEST_F(ProvisioningRunTest, ASettingEchoedButNotKeptIsNamedAndTheAddressStays) {

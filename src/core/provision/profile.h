@@ -31,12 +31,12 @@ inline constexpr int ProfileFormat = 1;
 inline constexpr std::size_t MaxProfileBytes = 64 * 1024;
 
 struct ProfileSetting {
-    const char* key;       // in the file: range_coefficient
-    std::int16_t button;   // the set button cmdSet(button) that writes it
-    const char* name;      // in words, a text of the catalogue's context "core": 量程系数
-    int decimals;          // the register holds the value times 10^decimals
-    int shownDecimals;     // at least this many decimals when a value is written out
-    std::uint16_t readAt;  // the register that reports what the sensor keeps
+    const char* key;      // in the file: range_coefficient
+    std::int16_t button;  // the set button cmdSet(button) that writes it
+    const char* name;     // in words, a text of the catalogue's context "core": 量程系数
+    int decimals;         // the register holds the value times 10^decimals
+    int shownDecimals;    // at least this many decimals when a value is written out
+    std::uint16_t readAt; // the register that reports what the sensor keeps
 };
 
 extern const std::array<ProfileSetting, ProfileSettingCount> ProfileSettings;

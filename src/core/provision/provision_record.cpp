@@ -44,8 +44,8 @@ std::string provisionRecordRow(const ProvisionResult& result, const RecordContex
                       ',' + optionalAddress(result.addressAfter);
     for (std::size_t i = 0; i < result.settings.size(); ++i) {
         const SettingRecord& setting = result.settings[i];
-        row += ',' + optionalSetting(i, setting.before) + ',' + optionalSetting(i, setting.written) +
-               ',' + optionalSetting(i, setting.after);
+        row += ',' + optionalSetting(i, setting.before) + ',' +
+               optionalSetting(i, setting.written) + ',' + optionalSetting(i, setting.after);
     }
     return row + ',' + outcomeName(result.outcome) + ',' + csvField(result.reason) + ',' +
            csvField(context.version);

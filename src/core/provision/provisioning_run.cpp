@@ -143,8 +143,8 @@ void ProvisioningRun::send() {
             break;
         case Step::Write: {
             const auto& value = m_plan.profile->settings[m_writing];
-            sent = sendSettingWrite(m_tool, ProfileSettings[m_writing].button,
-                                    value->registerValue);
+            sent =
+                sendSettingWrite(m_tool, ProfileSettings[m_writing].button, value->registerValue);
             break;
         }
         case Step::ChangeAddress:
@@ -186,8 +186,8 @@ void ProvisioningRun::takeExchange(const Exchange& exchange) {
         m_wakeCheckAt = m_clock() + WakeCheckInterval;
         return;
     }
-    fail(fill(m_wording.translate("core", "%1: %2"),
-              {stepName(), statusText(exchange, m_wording)}));
+    fail(
+        fill(m_wording.translate("core", "%1: %2"), {stepName(), statusText(exchange, m_wording)}));
 }
 
 void ProvisioningRun::answered(const Exchange& exchange) {

@@ -81,7 +81,15 @@ public:
     }
 
 private:
-    enum class Step { ServiceRead, ReadBefore, CheckAddress, Write, ReadBack, ChangeAddress, Prove };
+    enum class Step {
+        ServiceRead,
+        ReadBefore,
+        CheckAddress,
+        Write,
+        ReadBack,
+        ChangeAddress,
+        Prove
+    };
 
     void takeExchange(const Exchange& exchange);
     void answered(const Exchange& exchange);
@@ -103,7 +111,7 @@ private:
     ProvisionResult m_result;
     bool m_started = false;
     Step m_step = Step::ServiceRead;
-    std::size_t m_writing = 0; // the setting being written
+    std::size_t m_writing = 0;           // the setting being written
     std::vector<std::uint8_t> m_request; // the request of this step once it went out
     std::optional<LineTime> m_sendAt;
     std::optional<LineTime> m_wakeCheckAt; // while the request waits in the wake queue
