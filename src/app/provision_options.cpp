@@ -80,8 +80,8 @@ QString ProvisionOptions::read(const QCommandLineParser& parser, ToolOptions& op
         if (!provisioning) {
             return QStringLiteral("--baud goes with --apply-profile or --save-profile");
         }
-        if (!whole || std::find(std::begin(FormBauds), std::end(FormBauds), baud) ==
-                          std::end(FormBauds)) {
+        if (!whole ||
+            std::find(std::begin(FormBauds), std::end(FormBauds), baud) == std::end(FormBauds)) {
             return QStringLiteral("--baud needs 2400, 4800, 9600 or 19200, not '%1'")
                 .arg(parser.value(m_baud));
         }

@@ -8,7 +8,8 @@ namespace kv7000 {
 ProvisionRunner::ProvisionRunner(Tool& tool, WakeQueue* wake, const Wording& wording,
                                  QObject* parent)
     : QObject(parent)
-    , m_run(tool, wake, [] { return LineClock::now(); }, wording)
+    , m_run(
+          tool, wake, [] { return LineClock::now(); }, wording)
     , m_arrival(tool, [] { return LineClock::now(); }) {
     for (QTimer* timer : {&m_runTimer, &m_arrivalTimer}) {
         timer->setSingleShot(true);
@@ -26,10 +27,12 @@ ProvisionRunner::ProvisionRunner(Tool& tool, WakeQueue* wake, const Wording& wor
     tool.addExchangeListener([this](const Exchange&) { rearm(); });
     // Told after the exchange that ended it; the window may start the next run from there.
     m_run.setOnEnded([this](const ProvisionResult&) {
-        QMetaObject::invokeMethod(this, [this] { emit ended(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit ended(); }, Qt::QueuedConnection);
     });
     m_arrival.setOnArrived([this] {
-        QMetaObject::invokeMethod(this, [this] { emit arrived(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit arrived(); }, Qt::QueuedConnection);
     });
 }
 

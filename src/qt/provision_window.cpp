@@ -129,9 +129,9 @@ void ProvisionWindow::chooseProfile() {
 
 void ProvisionWindow::chooseRecord() {
     // Rows are appended, so an existing record goes on.
-    const QString path = QFileDialog::getSaveFileName(this, tr("选择记录文件"), QString(),
-                                                      tr("CSV 文件 (*.csv)"), nullptr,
-                                                      QFileDialog::DontConfirmOverwrite);
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("选择记录文件"), QString(), tr("CSV 文件 (*.csv)"),
+                                     nullptr, QFileDialog::DontConfirmOverwrite);
     if (!path.isEmpty()) {
         useRecord(path);
     }
@@ -190,9 +190,9 @@ void ProvisionWindow::provisionSensor() {
 }
 
 void ProvisionWindow::saveProfile() {
-    const QString path = QFileDialog::getSaveFileName(
-        m_tool.MSComm1.PortOpen() ? parentWidget() : this, tr("保存配置方案"), QString(),
-        tr("配置方案 (*.profile)"));
+    const QString path =
+        QFileDialog::getSaveFileName(m_tool.MSComm1.PortOpen() ? parentWidget() : this,
+                                     tr("保存配置方案"), QString(), tr("配置方案 (*.profile)"));
     if (!path.isEmpty()) {
         saveProfileTo(path);
     }
@@ -214,9 +214,9 @@ void ProvisionWindow::ended() {
         m_savingTo.reset();
         refresh();
         if (result.outcome != ProvisionOutcome::SettingsRead) {
-            QMessageBox::warning(parentWidget(), tr("保存配置方案"),
-                                 tr("无法读取传感器的设置: %1")
-                                     .arg(QString::fromStdString(result.reason)));
+            QMessageBox::warning(
+                parentWidget(), tr("保存配置方案"),
+                tr("无法读取传感器的设置: %1").arg(QString::fromStdString(result.reason)));
             return;
         }
         SettingRegisters registers{};
@@ -292,8 +292,8 @@ void ProvisionWindow::refresh() {
     m_watch->setEnabled(ready);
     m_counter->setText(tr("完成 %1 · 失败 %2").arg(m_done).arg(m_failed));
     if (!running && ready && m_watch->isChecked() && m_runner.arrival().watching()) {
-        showBanner(Banner::Idle, m_banner->text().isEmpty() ? tr("等待下一个传感器...")
-                                                            : m_banner->text());
+        showBanner(Banner::Idle,
+                   m_banner->text().isEmpty() ? tr("等待下一个传感器...") : m_banner->text());
     } else if (!running && ready && m_done + m_failed == 0) {
         showBanner(Banner::Idle, tr("连接传感器, 然后按 配置此传感器"));
     }

@@ -101,7 +101,7 @@ std::string profileText(const SettingRegisters& registers, const Wording& wordin
 
 std::variant<Profile, ProfileError> parseProfile(std::string_view text, const Wording& wording) {
     if (text.size() > MaxProfileBytes) {
-        return errorAt(0, wording, "配置方案文件过大 (最多 %1 字节)",
+        return errorAt(0, wording, translatable("core", "配置方案文件过大 (最多 %1 字节)"),
                        {std::to_string(MaxProfileBytes)});
     }
     Profile profile;
@@ -119,39 +119,40 @@ std::variant<Profile, ProfileError> parseProfile(std::string_view text, const Wo
         }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) {
-            return errorAt(number, wording, "不是 键 = 值 的格式", {});
+            return errorAt(number, wording, translatable("core", "不是 键 = 值 的格式"), {});
         }
         const auto key = trim(line.substr(0, equals));
         const auto value = trim(line.substr(equals + 1));
         if (key == FormatKey) {
             if (formatLine) {
-                return errorAt(number, wording, "%1 重复 (第 %2 行已有)",
+                return errorAt(number, wording, translatable("core", "%1 重复 (第 %2 行已有)"),
                                {key, std::to_string(*formatLine)});
             }
             if (value != std::to_string(ProfileFormat)) {
-                return errorAt(number, wording, "不支持格式 %1 (本工具读取格式 1)", {value});
+                return errorAt(number, wording,
+                               translatable("core", "不支持格式 %1 (本工具读取格式 1)"), {value});
             }
             formatLine = number;
             continue;
         }
         const auto setting = settingOf(key);
         if (!setting) {
-            return errorAt(number, wording, "未知的键 %1", {key});
+            return errorAt(number, wording, translatable("core", "未知的键 %1"), {key});
         }
         if (seenAt[*setting] != 0) {
-            return errorAt(number, wording, "%1 重复 (第 %2 行已有)",
+            return errorAt(number, wording, translatable("core", "%1 重复 (第 %2 行已有)"),
                            {key, std::to_string(seenAt[*setting])});
         }
         seenAt[*setting] = number;
         const auto checked = checkSetting(ProfileSettings[*setting].button, value);
         if (!checked.registerValue) {
-            return errorAt(number, wording, "%1: %2",
+            return errorAt(number, wording, translatable("core", "%1: %2"),
                            {key, wording.translate("core", checked.refusal)});
         }
         profile.settings[*setting] = ProfileValue{std::string(value), *checked.registerValue};
     }
     if (!formatLine) {
-        return errorAt(0, wording, "缺少 format = 1", {});
+        return errorAt(0, wording, translatable("core", "缺少 format = 1"), {});
     }
     return profile;
 }
