@@ -73,6 +73,13 @@ int main(int argc, char** argv) {
     }
     window.findChild<QCheckBox*>(QStringLiteral("giveAddress"))->setChecked(true);
     window.findChild<QSpinBox*>(QStringLiteral("nextAddress"))->setValue(7);
+    // The virtual sensor's thread may still be starting: let it settle first.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(5);
+    }
     // The counter moves once the outcome is shown.
     const QString counted = window.counter()->text();
     window.provisionSensor();
