@@ -81,9 +81,11 @@ int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log,
     }
     load(tool);
     QtScriptHost host(port);
-    const int exitCode =
-        runOperatorScript(*script, tool, host, std::cout, std::cerr, &wake, qtWording(),
-                          {&provisioning.run(), recordSink ? &*recordSink : nullptr});
+    const int exitCode = runOperatorScript(
+        *script, tool, host, std::cout, std::cerr, &wake, qtWording(),
+        {&provisioning.run(),
+         [&provisioning](ProvisionPlan plan) { return provisioning.start(std::move(plan)); },
+         recordSink ? &*recordSink : nullptr});
     port.setLineObserver(nullptr);
     return exitCode;
 }

@@ -36,9 +36,26 @@ QStringList readLines(const QString& path) {
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The fields of a record row whose reason holds no comma.
+// The fields of a CSV row; a quoted field may hold commas and doubled quotes.
 QStringList fieldsOf(const QString& row) {
-    return row.split(QLatin1Char(','));
+    QStringList fields{QString()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const QChar c = row[i];
+        if (c == QLatin1Char('"')) {
+            if (quoted && i + 1 < row.size() && row[i + 1] == QLatin1Char('"')) {
+                fields.last() += c;
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+        } else if (c == QLatin1Char(',') && !quoted) {
+            fields.append(QString());
+        } else {
+            fields.last() += c;
+        }
+    }
+    return fields;
 }
 
 class ProvisionCommand : public ::testing::Test {
@@ -71,8 +88,8 @@ TEST_F(ProvisionCommand, SavedFromOneAppliedToThreeRecordsTwoProvisionedAndOneFa
 
     const QString record = path("batch.csv");
     const sensor::PtySensor awake(steadySensor());
-    const auto first = tool(awake, {"--apply-profile", profile, "--new-address", "2", "--record",
-                                    record});
+    const auto first =
+        tool(awake, {"--apply-profile", profile, "--new-address", "2", "--record", record});
     EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
     EXPECT_EQ(first.lines(), QStringList{"provision: provisioned address=2"});
     EXPECT_EQ(awake.address(), 2);
@@ -85,8 +102,8 @@ TEST_F(ProvisionCommand, SavedFromOneAppliedToThreeRecordsTwoProvisionedAndOneFa
     const sensor::PtySensor asleep(sleepy);
     // Past its first awake window, so that the tool meets it asleep.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto second = tool(asleep, {"--apply-profile", profile, "--new-address", "3",
-                                      "--record", record, "--wake-wait"});
+    const auto second = tool(asleep, {"--apply-profile", profile, "--new-address", "3", "--record",
+                                      record, "--wake-wait"});
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_EQ(second.lines(), QStringList{"provision: provisioned address=3"});
     EXPECT_EQ(asleep.registers()[sensor::index(Register::WakeTime)], 8);
@@ -94,8 +111,8 @@ TEST_F(ProvisionCommand, SavedFromOneAppliedToThreeRecordsTwoProvisionedAndOneFa
     auto forgetful = steadySensor();
     forgetful.slave.faults.notKeptRegisters = 1U << sensor::index(Register::SleepTime);
     const sensor::PtySensor notKeeping(forgetful);
-    const auto third = tool(notKeeping, {"--apply-profile", profile, "--new-address", "4",
-                                         "--record", record});
+    const auto third =
+        tool(notKeeping, {"--apply-profile", profile, "--new-address", "4", "--record", record});
     EXPECT_EQ(third.exitCode, 1);
     EXPECT_EQ(third.lines(), QStringList{"provision: failed: 休眠时间: 写入 6, 读回 10"});
     EXPECT_EQ(notKeeping.address(), 1);
@@ -104,12 +121,71 @@ TEST_F(ProvisionCommand, SavedFromOneAppliedToThreeRecordsTwoProvisionedAndOneFa
     ASSERT_EQ(rows.size(), 4) << rows.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("time,port,baud,address_before,address_after,")));
     const QStringList expected[] = {
-        {"COM1 " + devicePath(awake), "9600", "1", "2", "1.0", "1.25", "1.25", "5", "3", "3", "10",
-         "6", "6", "10", "8", "8", "0", "", "0", "provisioned", "", KV7000_VERSION},
-        {"COM1 " + devicePath(asleep), "9600", "1", "3", "1.0", "1.25", "1.25", "5", "3", "3",
-         "10", "6", "6", "10", "8", "8", "0", "", "0", "provisioned", "", KV7000_VERSION},
-        {"COM1 " + devicePath(notKeeping), "9600", "1", "", "1.0", "1.25", "1.25", "5", "3", "3",
-         "10", "6", "10", "10", "8", "8", "0", "", "0", "failed", "休眠时间: 写入 6, 读回 10",
+        {"COM1 " + devicePath(awake),
+         "9600",
+         "1",
+         "2",
+         "1.0",
+         "1.25",
+         "1.25",
+         "5",
+         "3",
+         "3",
+         "10",
+         "6",
+         "6",
+         "10",
+         "8",
+         "8",
+         "0",
+         "",
+         "0",
+         "provisioned",
+         "",
+         KV7000_VERSION},
+        {"COM1 " + devicePath(asleep),
+         "9600",
+         "1",
+         "3",
+         "1.0",
+         "1.25",
+         "1.25",
+         "5",
+         "3",
+         "3",
+         "10",
+         "6",
+         "6",
+         "10",
+         "8",
+         "8",
+         "0",
+         "",
+         "0",
+         "provisioned",
+         "",
+         KV7000_VERSION},
+        {"COM1 " + devicePath(notKeeping),
+         "9600",
+         "1",
+         "",
+         "1.0",
+         "1.25",
+         "1.25",
+         "5",
+         "3",
+         "3",
+         "10",
+         "6",
+         "10",
+         "10",
+         "8",
+         "8",
+         "0",
+         "",
+         "0",
+         "failed",
+         "休眠时间: 写入 6, 读回 10",
          KV7000_VERSION},
     };
     for (int i = 0; i < 3; ++i) {
@@ -125,15 +201,14 @@ TEST_F(ProvisionCommand, ScriptsApplyAndPrintTheOutcome) {
     ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
     profile.write("format = 1\nmode = 1\n");
     profile.close();
-    const QString script = "print provision\nset newaddress 9\napply " + profile.fileName() +
-                           "\nprint provision\n";
+    const QString script =
+        "print provision\nset newaddress 9\napply " + profile.fileName() + "\nprint provision\n";
     const auto result = runProcess(
-        toolPath, {"--port", "COM1=" + devicePath(sensor), "--script", "-", "--record",
-                   path("r.csv")},
+        toolPath,
+        {"--port", "COM1=" + devicePath(sensor), "--script", "-", "--record", path("r.csv")},
         script);
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
-    EXPECT_EQ(result.lines(),
-              (QStringList{"provision=none", "provision=provisioned address=9"}));
+    EXPECT_EQ(result.lines(), (QStringList{"provision=none", "provision=provisioned address=9"}));
     EXPECT_EQ(readLines(path("r.csv")).size(), 2);
 }
 
@@ -143,8 +218,8 @@ TEST_F(ProvisionCommand, ABadProfileIsRefusedBeforeAnythingIsSent) {
     ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
     profile.write("format = 1\nwake_time = 0\n");
     profile.close();
-    const auto result = tool(sensor, {"--apply-profile", profile.fileName(), "--log",
-                                      path("line.csv")});
+    const auto result =
+        tool(sensor, {"--apply-profile", profile.fileName(), "--log", path("line.csv")});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err.trimmed(), "--apply-profile: " + profile.fileName() +
                                         ":2: wake_time: 你输入的值有误，正确的值范围为1到65000!");

@@ -210,7 +210,7 @@ std::optional<std::string> ScriptRun::runLine(std::string_view line) {
     if (action == "set") {
         return set(rest);
     }
-    if (action == "apply" && m_provisioning.run != nullptr) {
+    if (action == "apply" && m_provisioning.run != nullptr && m_provisioning.start) {
         return apply(rest);
     }
     if (action == "cancel" && m_wake != nullptr && trim(rest).empty()) {
@@ -385,7 +385,7 @@ std::optional<std::string> ScriptRun::apply(std::string_view rest) {
         return "profile " + profileErrorText(path, *error);
     }
     ProvisioningRun& run = *m_provisioning.run;
-    if (!run.start({std::get<Profile>(profile), m_newAddress})) {
+    if (!m_provisioning.start({std::get<Profile>(profile), m_newAddress})) {
         return std::string("a provisioning run is going on");
     }
     while (run.running()) {

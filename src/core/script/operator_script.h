@@ -3,6 +3,7 @@
 #include "form/message_outlet.h"
 #include "monitor/wording.h"
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@ namespace kv7000 {
 class Tool;
 class WakeQueue;
 class ProvisioningRun;
+struct ProvisionPlan;
 struct ProvisionResult;
 
 // Where the record row of each provisioning attempt goes (a file, in the programs).
@@ -23,9 +25,11 @@ public:
     virtual bool append(const ProvisionResult& result, std::string& reason) = 0;
 };
 
-// What a script needs to provision sensors: the run, and the record (none: no record is kept).
+// What a script needs to provision sensors: the run, how to start it (so that its driver follows
+// it), and the record (none: no record is kept).
 struct ScriptProvisioning {
     ProvisioningRun* run = nullptr;
+    std::function<bool(ProvisionPlan)> start;
     ProvisionRecordSink* record = nullptr;
 };
 
