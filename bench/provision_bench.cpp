@@ -98,8 +98,9 @@ int main(int argc, char** argv) {
     }
     const auto time = bench::spreadOf(runs);
     const auto ratio = bench::spreadOf(ratios);
-    std::printf("per sensor: median %.1f ms, p99 %.1f ms; wire %.1f ms; ratio median %.2f, p99 %.2f "
-                "(goal: at most 1.50); %d not provisioned\n",
-                time.median, time.p99, wire, ratio.median, ratio.p99, failed);
+    std::printf(
+        "per sensor: median %.1f ms, p99 %.1f ms; wire %.1f ms; ratio median %.2f, p99 %.2f "
+        "(goal: at most 1.50); %d not provisioned\n",
+        time.median, time.p99, wire, ratio.median, ratio.p99, failed);
     return failed == 0 ? 0 : 1;
 }
