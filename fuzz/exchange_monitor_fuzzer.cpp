@@ -51,7 +51,8 @@ void checkPaired(const Exchange& exchange) {
     }
     if (request.kind == ExchangeKind::Write) {
         REQUIRE(exchange.reply.size() == WriteEchoBytes);
-        REQUIRE(exchange.reply[2] == exchange.request[2] && exchange.reply[3] == exchange.request[3]);
+        REQUIRE(exchange.reply[2] == exchange.request[2] &&
+                exchange.reply[3] == exchange.request[3]);
     }
 }
 
@@ -75,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 1: {
-            const auto bytes = input.ConsumeBytes<std::uint8_t>(
-                input.ConsumeIntegralInRange<std::size_t>(1, 16));
+            const auto bytes =
+                input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange<std::size_t>(1, 16));
             monitor.bytesWritten(bytes, now);
             written += bytes.empty() ? 0 : 1;
             break;

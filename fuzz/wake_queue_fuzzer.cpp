@@ -88,8 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 4:
             if (!queue.waiting().empty()) {
-                queue.cancel(queue.waiting()[input.ConsumeIntegralInRange<std::size_t>(
-                                                   0, queue.waiting().size() - 1)]
+                queue.cancel(queue
+                                 .waiting()[input.ConsumeIntegralInRange<std::size_t>(
+                                     0, queue.waiting().size() - 1)]
                                  .id,
                              "operator");
             } else {

@@ -15,9 +15,10 @@ declare -A allowed=(
     [src/core/finder]="handlers form input monitor protocol"
     [src/core/datalog]="monitor protocol"
     [src/core/transport]="input monitor protocol"
-    [src/core/script]="wake finder datalog handlers form input monitor protocol"
-    [src/qt]="qt transport script wake finder datalog handlers form input monitor protocol sensor"
-    [src/app]="app qt transport script wake finder datalog handlers form input monitor protocol"
+    [src/core/provision]="wake handlers form input monitor protocol"
+    [src/core/script]="provision wake finder datalog handlers form input monitor protocol"
+    [src/qt]="qt transport script provision wake finder datalog handlers form input monitor protocol sensor"
+    [src/app]="app qt transport script provision wake finder datalog handlers form input monitor protocol"
 )
 
 status=0

@@ -162,7 +162,7 @@ private:
         }
         for (const std::string_view name :
              {"--address", "--baud", "--register", "--time-scale", "--slow-reply", "--byte-gap",
-              "--exception", "--flood", "--link", "--tcp-listen"}) {
+              "--exception", "--flood", "--link", "--tcp-listen", "--echo-not-kept"}) {
             if (m_option == name) {
                 return true;
             }
@@ -249,6 +249,14 @@ private:
                 m_result.tcpListen = static_cast<std::uint16_t>(*number);
             } else {
                 refuse(value, "a TCP port from 0 (any free one) to 65535");
+            }
+        } else if (m_option == "--echo-not-kept") {
+            if (const auto number =
+                    parseWhole(value, index(Register::RangeCoefficient), RegisterCount - 1)) {
+                m_result.slave.faults.notKeptRegisters |=
+                    static_cast<std::uint16_t>(1U << static_cast<unsigned>(*number));
+            } else {
+                refuse(value, "a settings register from 2 to 7");
             }
         } else if (m_option == "--link") {
             if (value.empty()) {
@@ -343,6 +351,8 @@ Faults:
   --byte-gap MS        wait MS milliseconds between the bytes of a frame
   --exception CODE     answer every request with Modbus exception CODE
   --flood N            answer every request with N random bytes
+  --echo-not-kept N    answer writes to register N (2 to 7) with their echo but keep the old
+                       value, as a sensor that clipped the value or reset; repeatable
 
   --help               show this text
   --version            show the version and the licence

@@ -173,6 +173,13 @@ Search all the same?</translation>
     <message>
         <source>为查找传感器取消</source>
         <translation>cancelled for a search for sensors</translation>
+    <message>
+        <source>保存配置方案...</source>
+        <translation>Save profile...</translation>
+    </message>
+    <message>
+        <source>批量配置...</source>
+        <translation>Batch provisioning...</translation>
     </message>
 </context>
 <context>
@@ -564,6 +571,100 @@ Search all the same?</translation>
     <message>
         <source>窗体的端口列表没有这个端口, 不能使用</source>
         <translation>the form&apos;s port list has no such port: it cannot be used</translation>
+        <source>传感器的值不能用设置按钮写入 (%1)</source>
+        <translation>the sensor's value cannot be written by its set button (%1)</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹, 不是配置方案文件</source>
+        <translation>this is a folder, not a profile</translation>
+    </message>
+    <message>
+        <source>无法读取配置方案文件</source>
+        <translation>the profile cannot be read</translation>
+    </message>
+    <message>
+        <source>%1: 等待唤醒已结束, 传感器没有回复</source>
+        <translation>%1: waiting for the wake ended without an answer</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>请求无法发送</source>
+        <translation>the request could not be sent</translation>
+    </message>
+    <message>
+        <source>串口未打开</source>
+        <translation>the port is not open</translation>
+    </message>
+    <message>
+        <source>地址 %1 已被占用: 读该地址有回复</source>
+        <translation>address %1 is taken: a read at it is answered</translation>
+    </message>
+    <message>
+        <source>传感器报告的地址 %1 无效</source>
+        <translation>the sensor reports an invalid address %1</translation>
+    </message>
+    <message>
+        <source>%1: 回复的寄存器个数不符</source>
+        <translation>%1: the reply holds the wrong number of registers</translation>
+    </message>
+    <message>
+        <source>改地址后传感器报告地址 %1, 而不是 %2</source>
+        <translation>after the change the sensor reports address %1, not %2</translation>
+    </message>
+    <message>
+        <source>%1: 写入 %2, 读回 %3</source>
+        <translation>%1: wrote %2, read back %3</translation>
+    </message>
+    <message>
+        <source>读设置</source>
+        <translation>read settings</translation>
+    </message>
+    <message>
+        <source>检查地址 %1</source>
+        <translation>check address %1</translation>
+    </message>
+    <message>
+        <source>读回设置</source>
+        <translation>read back</translation>
+    </message>
+    <message>
+        <source>改地址</source>
+        <translation>Change address</translation>
+    </message>
+    <message>
+        <source>确认新地址</source>
+        <translation>prove new address</translation>
+    </message>
+    <message>
+        <source> (已写入: %1)</source>
+        <translation> (written: %1)</translation>
+    </message>
+    <message>
+        <source>配置方案文件过大 (最多 %1 字节)</source>
+        <translation>the profile is too large (at most %1 bytes)</translation>
+    </message>
+    <message>
+        <source>不是 键 = 值 的格式</source>
+        <translation>not a key = value line</translation>
+    </message>
+    <message>
+        <source>%1 重复 (第 %2 行已有)</source>
+        <translation>%1 repeated (already on line %2)</translation>
+    </message>
+    <message>
+        <source>不支持格式 %1 (本工具读取格式 1)</source>
+        <translation>format %1 is not supported (this tool reads format 1)</translation>
+    </message>
+    <message>
+        <source>未知的键 %1</source>
+        <translation>unknown key %1</translation>
+    </message>
+    <message>
+        <source>缺少 format = 1</source>
+        <translation>format = 1 is missing</translation>
     </message>
 </context>
 <context>
@@ -906,6 +1007,125 @@ modbus-tcp://HOST:PORT  Modbus TCP to RTU gateway</translation>
     <message>
         <source>连接超时 (%1 ms)</source>
         <translation>connection timed out (%1 ms)</translation>
+    </message>
+</context>
+<context>
+    <name>kv7000::ProvisionWindow</name>
+    <message>
+        <source>分配地址, 下一个:</source>
+        <translation>Give addresses, next:</translation>
+    </message>
+    <message>
+        <source>自动识别下一个传感器 (无回复之后又有回复)</source>
+        <translation>Notice the next sensor (an answer after none)</translation>
+    </message>
+    <message>
+        <source>配置此传感器</source>
+        <translation>Provision this sensor</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>批量配置</source>
+        <translation>Batch provisioning</translation>
+    </message>
+    <message>
+        <source>选择...</source>
+        <translation>Choose...</translation>
+    </message>
+    <message>
+        <source>配置方案:</source>
+        <translation>Profile:</translation>
+    </message>
+    <message>
+        <source>记录文件:</source>
+        <translation>Record:</translation>
+    </message>
+    <message>
+        <source>地址:</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>选择配置方案和记录文件</source>
+        <translation>Choose the profile and the record file</translation>
+    </message>
+    <message>
+        <source>选择配置方案</source>
+        <translation>Choose a profile</translation>
+    </message>
+    <message>
+        <source>配置方案 (*.profile);;所有文件 (*)</source>
+        <translation>Profiles (*.profile);;All files (*)</translation>
+    </message>
+    <message>
+        <source>选择记录文件</source>
+        <translation>Choose the record file</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>配置方案</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>(不改任何设置)</source>
+        <translation>(changes no setting)</translation>
+    </message>
+    <message>
+        <source>记录文件</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>无法写入 %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>正在配置...</source>
+        <translation>Provisioning...</translation>
+    </message>
+    <message>
+        <source>保存配置方案</source>
+        <translation>Save profile</translation>
+    </message>
+    <message>
+        <source>配置方案 (*.profile)</source>
+        <translation>Profiles (*.profile)</translation>
+    </message>
+    <message>
+        <source>无法读取传感器的设置: %1</source>
+        <translation>Cannot read the sensor's settings: %1</translation>
+    </message>
+    <message>
+        <source>配置方案已保存: %1</source>
+        <translation>Profile saved: %1</translation>
+    </message>
+    <message>
+        <source>已配置 · 地址 %1</source>
+        <translation>Provisioned · address %1</translation>
+    </message>
+    <message>
+        <source>失败 · %1</source>
+        <translation>Failed · %1</translation>
+    </message>
+    <message>
+        <source>记录文件无法写入: %1</source>
+        <translation>The record cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>完成 %1 · 失败 %2</source>
+        <translation>Done %1 · failed %2</translation>
+    </message>
+    <message>
+        <source>等待下一个传感器...</source>
+        <translation>Waiting for the next sensor...</translation>
+    </message>
+    <message>
+        <source>连接传感器, 然后按 配置此传感器</source>
+        <translation>Connect a sensor, then press Provision this sensor</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "app/network_options.h"
+#include "app/provision_options.h"
 #include "app/scan_options.h"
 #include "input/port_numbering.h"
 #include "qt/port_map.h"
@@ -80,6 +81,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     parser.addOptions({helpOption, versionOption, portOption, listPortsOption, virtualSensorOption,
                        sleepingOption, scriptOption, logOption, csvOption, languageOption,
                        verboseOption, wakeWaitOption});
+    const ProvisionOptions provisionOptions;
+    parser.addOptions(provisionOptions.options());
     const ScanOptions scanOptions;
     parser.addOptions(scanOptions.options());
     const NetworkOptions networkOptions;
@@ -175,14 +178,19 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         result.exitCode = 2;
         return result;
     }
+    if (const QString error = provisionOptions.read(parser, options); !error.isEmpty()) {
+        result.output = error + QStringLiteral("\n");
+        result.exitCode = 2;
+        return result;
+    }
     result.options = options;
     return result;
 }
 
 bool runsWithoutWindow(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        for (const char* option :
-             {"--script", "--list-ports", "--scan", "--help", "-h", "--version"}) {
+        for (const char* option : {"--script", "--list-ports", "--scan", "--help", "-h",
+                                   "--version", "--apply-profile", "--save-profile"}) {
             const std::size_t length = std::strlen(option);
             if (std::strncmp(argv[i], option, length) == 0 &&
                 (argv[i][length] == '\0' || argv[i][length] == '=')) {

@@ -1,6 +1,7 @@
 #include "app/tool_main.h"
 
 #include "app/command_line.h"
+#include "app/provision_command.h"
 #include "app/scan_command.h"
 #include "form/tool.h"
 #include "handlers/wiring.h"
@@ -9,6 +10,8 @@
 #include "qt/monitor_timer.h"
 #include "qt/network_serial_port.h"
 #include "qt/port_map.h"
+#include "qt/provision_record_file.h"
+#include "qt/provision_runner.h"
 #include "qt/qt_script_host.h"
 #include "qt/qt_wording.h"
 #include "qt/signal_exit.h"
@@ -26,6 +29,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -42,7 +46,7 @@ int listPorts(const PortMap& map) {
 }
 
 int runScript(const QString& path, ToolPort& port, ExchangeLogFile& log,
-              std::unique_ptr<ValueLogFile> valueLog, bool wakeWait) {
+              std::unique_ptr<ValueLogFile> valueLog, bool wakeWait, ProvisionRecordFile* record) {
     std::ifstream file;
     std::istream* script = &std::cin;
     if (path != QStringLiteral("-")) {
@@ -71,10 +75,18 @@ int runScript(const QString& path, ToolPort& port, ExchangeLogFile& log,
         timer.sync();
         wakeTimer.rearm();
     });
+    ProvisionRunner provisioning(tool, &wake, qtWording());
+    std::optional<RecordFileSink> recordSink;
+    if (record != nullptr) {
+        recordSink.emplace(*record, port, tool);
+    }
     load(tool);
     QtScriptHost host(port);
-    const int exitCode =
-        runOperatorScript(*script, tool, host, std::cout, std::cerr, &wake, qtWording());
+    const int exitCode = runOperatorScript(
+        *script, tool, host, std::cout, std::cerr, &wake, qtWording(),
+        {&provisioning.run(),
+         [&provisioning](ProvisionPlan plan) { return provisioning.start(std::move(plan)); },
+         recordSink ? &*recordSink : nullptr});
     port.setLineObserver(nullptr);
     return exitCode;
 }
@@ -175,6 +187,17 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
         }
     }
 
+    std::optional<ProvisionRecordFile> record;
+    if (options.record) {
+        record.emplace();
+        QString reason;
+        if (!record->open(*options.record, &reason)) {
+            std::cerr << "--record: cannot write " << options.record->toStdString() << ": "
+                      << reason.toStdString() << std::endl;
+            return 2;
+        }
+    }
+
     PortMap portMap = PortMap::fromSystem();
     const ToolSettings settings;
     for (const auto& [number, entry] : settings.networkPorts()) {
@@ -207,9 +230,15 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
         return runScan(*options.scan, port, options.ports, log, std::move(valueLog), std::cout,
                        std::cerr);
     }
+    ProvisionRecordFile* recordFile = record ? &*record : nullptr;
     if (options.script) {
-        const int exitCode =
-            runScript(*options.script, port, log, std::move(valueLog), options.wakeWait);
+        const int exitCode = runScript(*options.script, port, log, std::move(valueLog),
+                                       options.wakeWait, recordFile);
+        return SignalExit::exitCode().value_or(exitCode);
+    }
+    if (options.applyProfile || options.saveProfile) {
+        const int exitCode = runProvisionCommand(options, port, log, std::move(valueLog),
+                                                 recordFile, std::cout, std::cerr);
         return SignalExit::exitCode().value_or(exitCode);
     }
     if (window == nullptr) {

@@ -7,6 +7,7 @@
 #include "monitor/exchange_text.h"
 #include "qt/finder_dialog.h"
 #include "qt/network_ports_dialog.h"
+#include "qt/provision_window.h"
 #include "qt/qt_wording.h"
 #include "qt/search_ports.h"
 #include "qt/settings_dialog.h"
@@ -36,7 +37,8 @@ ToolWindow::ToolWindow(ToolPort& port)
     , m_timer(m_tool)
     , m_monitorTimer(m_tool.monitor)
     , m_wake(m_tool, [] { return LineClock::now(); })
-    , m_wakeTimer(m_wake) {
+    , m_wakeTimer(m_wake)
+    , m_provision(std::make_unique<ProvisionWindow>(m_tool, m_wake, port, &m_shell)) {
     m_shell.setForm(m_form);
     connectHandlers(m_tool);
     port.setLineObserver(&m_monitorTimer);
@@ -92,6 +94,10 @@ void ToolWindow::buildMenus() {
     save->setShortcut(QKeySequence::Save);
     QObject::connect(save, &QAction::triggered, &m_traffic, &TrafficWindow::saveAs);
     addValueLogAction();
+    QAction* saveProfile = m_shell.fileMenu()->addAction(tr("保存配置方案..."));
+    saveProfile->setObjectName(QStringLiteral("saveProfile"));
+    QObject::connect(saveProfile, &QAction::triggered, &m_shell,
+                     [this] { m_provision->saveProfile(); });
     m_shell.fileMenu()->addSeparator();
     QAction* quit = m_shell.fileMenu()->addAction(tr("退出"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -110,6 +116,13 @@ void ToolWindow::buildMenus() {
     QAction* find = m_shell.toolsMenu()->addAction(tr("查找传感器..."));
     find->setObjectName(QStringLiteral("findSensor"));
     QObject::connect(find, &QAction::triggered, &m_shell, [this] { findSensor(); });
+    QAction* provision = m_shell.toolsMenu()->addAction(tr("批量配置..."));
+    provision->setObjectName(QStringLiteral("provision"));
+    QObject::connect(provision, &QAction::triggered, &m_shell, [this] {
+        m_provision->show();
+        m_provision->raise();
+        m_provision->activateWindow();
+    });
     m_wakeWaitAction = m_shell.toolsMenu()->addAction(tr("等待休眠传感器唤醒"));
     m_wakeWaitAction->setObjectName(QStringLiteral("wakeWait"));
     m_wakeWaitAction->setCheckable(true);

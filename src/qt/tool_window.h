@@ -25,6 +25,7 @@ class QAction;
 namespace kv7000 {
 
 class FinderDialog;
+class ProvisionWindow;
 class ToolPort;
 
 // The tool with its window: the form and the window around it (menu bar, status bar, traffic and
@@ -69,6 +70,8 @@ public:
     void addExchangeListener(const Tool::ExchangeListener& listener);
     // The finder's dialog while it is open, for tests.
     FinderDialog* finderDialog() const { return m_finderDialog; }
+    // 工具 → 批量配置 and 文件 → 保存配置方案.
+    ProvisionWindow& provisioning() { return *m_provision; }
 
 private:
     void buildMenus();
@@ -109,6 +112,8 @@ private:
     std::vector<Tool::ExchangeListener> m_searchListeners;
     // Ended requests of the queue since it last started to fill, by outcome, for the status bar.
     std::map<WakeOutcome, int> m_endedSinceFilled;
+    // After the tool and the queue, which it listens to as long as they live.
+    std::unique_ptr<ProvisionWindow> m_provision;
 };
 
 } // namespace kv7000

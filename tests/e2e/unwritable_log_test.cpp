@@ -46,11 +46,12 @@ TEST_P(UnwritableLog, StopsTheToolBeforeAnyPort) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, UnwritableLog,
-                         ::testing::Values(LogOption{"ExchangeLog", "--log", "--log: "},
-                                           LogOption{"ValueLog", "--csv",
-                                                     "--csv: cannot write %1: "}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Options, UnwritableLog,
+    ::testing::Values(LogOption{"ExchangeLog", "--log", "--log: "},
+                      LogOption{"ValueLog", "--csv", "--csv: cannot write %1: "},
+                      LogOption{"ProvisionRecord", "--record", "--record: cannot write %1: "}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kv7000::testing

@@ -62,14 +62,15 @@ const AcceptedCase Accepted[] = {
      }},
     {"faults",
      {"--bad-crc", "--no-reply", "--slow-reply", "250", "--byte-gap", "3", "--exception", "4",
-      "--flood", "64"},
+      "--flood", "64", "--echo-not-kept", "4", "--echo-not-kept=7"},
      [](CommandLine& c) {
          c.slave.faults = {.badCrc = true,
                            .noReply = true,
                            .exceptionCode = 4,
                            .floodBytes = 64,
                            .replyDelay = 250ms,
-                           .byteGap = 3ms};
+                           .byteGap = 3ms,
+                           .notKeptRegisters = 1U << 4 | 1U << 7};
      }},
     {"line_and_time",
      {"--paced", "--verbose", "--steady", "--link", "/tmp/kv7000-a", "--time-scale", "100"},
@@ -138,6 +139,9 @@ const RefusedCase Refused[] = {
     {"exception_0", {"--exception", "0"}, "--exception: expected"},
     {"flood_0", {"--flood", "0"}, "--flood: expected"},
     {"empty_link", {"--link="}, "--link: expected a path"},
+    {"echo_not_kept_measured_value",
+     {"--echo-not-kept", "1"},
+     "--echo-not-kept: expected a settings register from 2 to 7, got '1'"},
     {"first_refusal_wins", {"--address", "0", "--bogus"}, "--address: expected"},
 };
 

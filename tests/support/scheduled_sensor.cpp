@@ -115,11 +115,12 @@ void ScheduledSensor::send(std::vector<std::uint8_t> frame, LineTime from) {
     cuts.push_back(frame.size());
     std::size_t begin = 0;
     for (const std::size_t end : cuts) {
-        const Chunk chunk{at, {frame.begin() + static_cast<std::ptrdiff_t>(begin),
-                               frame.begin() + static_cast<std::ptrdiff_t>(end)}};
-        const auto place = std::upper_bound(
-            m_outgoing.begin(), m_outgoing.end(), at,
-            [](LineTime time, const Chunk& other) { return time < other.at; });
+        const Chunk chunk{at,
+                          {frame.begin() + static_cast<std::ptrdiff_t>(begin),
+                           frame.begin() + static_cast<std::ptrdiff_t>(end)}};
+        const auto place =
+            std::upper_bound(m_outgoing.begin(), m_outgoing.end(), at,
+                             [](LineTime time, const Chunk& other) { return time < other.at; });
         m_outgoing.insert(place, chunk);
         begin = end;
         at += std::chrono::milliseconds{gap(m_random)};

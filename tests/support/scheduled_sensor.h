@@ -22,8 +22,8 @@ public:
         std::chrono::milliseconds longestDelay{400};
         std::chrono::milliseconds longestGap{15};
         int piecesAtMost = 4;
-        bool sleeps = true; // asleep 1.3 s of every 2.2 s, hearing nothing
-        double clipsWrites = 0.1;     // share of writes echoed with another value
+        bool sleeps = true;                       // asleep 1.3 s of every 2.2 s, hearing nothing
+        double clipsWrites = 0.1;                 // share of writes echoed with another value
         std::chrono::milliseconds uploadEvery{0}; // none when zero
     };
 

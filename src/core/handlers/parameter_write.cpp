@@ -71,38 +71,48 @@ std::optional<std::uint16_t> registerForm(float value, float scale) {
 
 } // namespace
 
-void cmdSet_Click(Tool& tool, std::int16_t index) {
+CheckedSetting checkSetting(std::int16_t index, std::string_view text) {
     // Only cmdSet(0) to cmdSet(5) exist.
     if (index < 0 || static_cast<std::size_t>(index) >= Settings.size()) {
-        return;
+        return {std::nullopt, NotANumber};
     }
     const Setting& setting = Settings[static_cast<std::size_t>(index)];
-    const auto& field = tool.window.txtValue[static_cast<std::size_t>(index) + FirstSettingField];
-
-    const auto typed = numbers::parse(field.text);
+    const auto typed = numbers::parse(text);
     if (!typed) {
-        tool.MsgBox(NotANumber);
-        return;
+        return {std::nullopt, NotANumber};
     }
     const auto value = numbers::toFloat32(*typed);
     if (!value) {
-        tool.MsgBox(NoRegisterForm);
-        return;
+        return {std::nullopt, NoRegisterForm};
     }
     if (*value < setting.lowest || *value > setting.highest) {
-        tool.MsgBox(setting.rangeMessage);
-        return;
+        return {std::nullopt, setting.rangeMessage};
     }
     const auto registerValue = registerForm(*value, setting.scale);
     if (!registerValue) {
-        tool.MsgBox(NoRegisterForm);
+        return {std::nullopt, NoRegisterForm};
+    }
+    return {registerValue, ""};
+}
+
+bool sendSettingWrite(Tool& tool, std::int16_t index, std::uint16_t registerValue) {
+    return sendRequest(tool, parameterWriteRequest(index, registerValue),
+                       {.cmdKind = cmd_kind::AddressReadOrWrite,
+                        .replyLength = WriteReplyLength,
+                        .receiveThreshold = WriteReplyLength});
+}
+
+void cmdSet_Click(Tool& tool, std::int16_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= Settings.size()) {
         return;
     }
-
-    sendRequest(tool, parameterWriteRequest(index, *registerValue),
-                {.cmdKind = cmd_kind::AddressReadOrWrite,
-                 .replyLength = WriteReplyLength,
-                 .receiveThreshold = WriteReplyLength});
+    const auto& field = tool.window.txtValue[static_cast<std::size_t>(index) + FirstSettingField];
+    const CheckedSetting checked = checkSetting(index, field.text);
+    if (!checked.registerValue) {
+        tool.MsgBox(checked.refusal);
+        return;
+    }
+    sendSettingWrite(tool, index, *checked.registerValue);
 }
 
 } // namespace kv7000

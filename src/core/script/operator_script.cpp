@@ -4,6 +4,8 @@
 #include "handlers/wiring.h"
 #include "monitor/exchange_csv.h"
 #include "monitor/exchange_text.h"
+#include "provision/profile_file.h"
+#include "provision/provisioning_run.h"
 #include "wake/wake_queue.h"
 
 #include <array>
@@ -20,6 +22,11 @@ constexpr int MaxWaitMilliseconds = 24 * 60 * 60 * 1000;
 // is refused before it can fill the memory.
 constexpr std::size_t MaxLineBytes = std::size_t{1} << 20;
 constexpr std::size_t MaxScriptBytes = std::size_t{16} << 20;
+// How long an apply line lets the event loop run between two looks at its run.
+constexpr int ApplyWaitSlice = 5;
+// New bus addresses, as the address change accepts them.
+constexpr int LowestNewAddress = 1;
+constexpr int HighestNewAddress = 250;
 
 enum class LineRead { Line, End, LineTooLong, ScriptTooLong, Unreadable };
 
@@ -144,12 +151,13 @@ std::optional<std::string> stateValue(const ToolState& state, std::string_view n
 class ScriptRun {
 public:
     ScriptRun(Tool& tool, ScriptHost& host, std::ostream& out, WakeQueue* wake,
-              const Wording& wording)
+              const Wording& wording, ScriptProvisioning provisioning)
         : m_tool(tool)
         , m_host(host)
         , m_out(out)
         , m_wake(wake)
-        , m_wording(wording) {}
+        , m_wording(wording)
+        , m_provisioning(provisioning) {}
 
     // Runs one line; the reason it cannot, or nothing.
     std::optional<std::string> runLine(std::string_view line);
@@ -164,12 +172,16 @@ private:
     std::optional<std::string> set(std::string_view rest);
     std::optional<std::string> setWake(std::string_view setting, std::string_view value);
     std::optional<std::string> valueOf(std::string_view name);
+    std::optional<std::string> apply(std::string_view rest);
+    std::optional<std::string> setNewAddress(std::string_view value);
 
     Tool& m_tool;
     ScriptHost& m_host;
     std::ostream& m_out;
     WakeQueue* m_wake;
     const Wording& m_wording;
+    ScriptProvisioning m_provisioning;
+    std::optional<std::uint8_t> m_newAddress;
 };
 
 std::optional<std::string> ScriptRun::runLine(std::string_view line) {
@@ -198,6 +210,9 @@ std::optional<std::string> ScriptRun::runLine(std::string_view line) {
     }
     if (action == "set") {
         return set(rest);
+    }
+    if (action == "apply" && m_provisioning.run != nullptr && m_provisioning.start) {
+        return apply(rest);
     }
     if (action == "cancel" && m_wake != nullptr) {
         return cancel(trim(rest));
@@ -298,6 +313,9 @@ std::optional<std::string> ScriptRun::set(std::string_view rest) {
         }
         return std::nullopt;
     }
+    if (setting == "newaddress" && m_provisioning.run != nullptr) {
+        return setNewAddress(value);
+    }
     if (m_wake != nullptr) {
         return setWake(setting, value);
     }
@@ -342,6 +360,11 @@ std::optional<std::string> ScriptRun::valueOf(std::string_view name) {
     if (name == "exchanges") {
         return countersLine(m_tool.monitor.counters());
     }
+    if (name == "provision" && m_provisioning.run != nullptr) {
+        const ProvisionResult& result = m_provisioning.run->result();
+        return result.outcome == ProvisionOutcome::Running ? std::string("none")
+                                                           : provisionLine(result);
+    }
     if (name == "queue" && m_wake != nullptr) {
         return std::to_string(m_wake->waiting().size());
     }
@@ -369,6 +392,48 @@ std::optional<std::string> ScriptRun::valueOf(std::string_view name) {
         return std::to_string(m_host.receiveThreshold());
     }
     return stateValue(m_tool.state, name);
+}
+
+std::optional<std::string> ScriptRun::apply(std::string_view rest) {
+    const std::string path(trim(rest));
+    if (path.empty()) {
+        return std::string("apply needs a profile file");
+    }
+    const auto profile = readProfileFile(path, m_wording);
+    if (const auto* error = std::get_if<ProfileError>(&profile)) {
+        return "profile " + profileErrorText(path, *error);
+    }
+    ProvisioningRun& run = *m_provisioning.run;
+    if (!m_provisioning.start({std::get<Profile>(profile), m_newAddress})) {
+        return std::string("a provisioning run is going on");
+    }
+    while (run.running()) {
+        if (m_host.stopped()) {
+            run.cancel();
+            return std::nullopt;
+        }
+        m_host.wait(ApplyWaitSlice);
+    }
+    std::string reason;
+    if (m_provisioning.record != nullptr && !m_provisioning.record->append(run.result(), reason)) {
+        return "record: " + reason;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRun::setNewAddress(std::string_view value) {
+    if (value == "off") {
+        m_newAddress.reset();
+        return std::nullopt;
+    }
+    int address = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), address);
+    if (value.empty() || error != std::errc{} || end != value.data() + value.size() ||
+        address < LowestNewAddress || address > HighestNewAddress) {
+        return std::string("newaddress needs an address from 1 to 250, or off");
+    }
+    m_newAddress = static_cast<std::uint8_t>(address);
+    return std::nullopt;
 }
 
 } // namespace
@@ -409,7 +474,8 @@ int runLines(std::istream& script, ScriptRun& run, const ScriptHost& host, std::
 } // namespace
 
 int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::ostream& out,
-                      std::ostream& err, WakeQueue* wake, const Wording& wording) {
+                      std::ostream& err, WakeQueue* wake, const Wording& wording,
+                      ScriptProvisioning provisioning) {
     if (wake != nullptr) {
         wake->setOnEnded([&out, &wording](const EndedRequest& ended) {
             out << "wake: " << wakeOutcomeText(ended) << " | "
@@ -420,7 +486,7 @@ int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::o
             out << std::endl;
         });
     }
-    ScriptRun run(tool, host, out, wake, wording);
+    ScriptRun run(tool, host, out, wake, wording, provisioning);
     const int status = runLines(script, run, host, out, err);
     // Whatever still waits is told, not dropped without a word.
     if (wake != nullptr) {
