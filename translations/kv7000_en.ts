@@ -157,9 +157,11 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
     <message>
         <source>工具已关闭</source>
         <translation>the tool closed</translation>
+    </message>
     <message>
         <source>网络端口...</source>
         <translation>Network ports...</translation>
+    </message>
     <message>
         <source>查找传感器</source>
         <translation>Find Sensor</translation>
@@ -173,6 +175,7 @@ Search all the same?</translation>
     <message>
         <source>为查找传感器取消</source>
         <translation>cancelled for a search for sensors</translation>
+    </message>
     <message>
         <source>保存配置方案...</source>
         <translation>Save profile...</translation>
