@@ -25,6 +25,9 @@ int runWindow(QtSerialPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLog
     ToolWindow toolWindow(port);
     toolWindow.tool().addExchangeListener(
         [&log](const Exchange& exchange) { log.write(exchange); });
+    if (log.isOpen()) {
+        toolWindow.watchExchangeLog(log);
+    }
     if (wakeWait) {
         toolWindow.setWakeWait(true);
     }
@@ -34,7 +37,16 @@ int runWindow(QtSerialPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLog
     toolWindow.load();
     toolWindow.shell().centreOnScreen();
     toolWindow.shell().show();
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    bool allWritten = true;
+    if (log.isOpen()) {
+        allWritten = finishOnStandardError(log.rows(), ExchangeLogLabel, log.path());
+    }
+    if (ValueLogFile* values = toolWindow.values().csv()) {
+        allWritten =
+            finishOnStandardError(values->rows(), ValueLogLabel, values->path()) && allWritten;
+    }
+    return exitCode == 0 && !allWritten ? RowsNotWrittenExit : exitCode;
 }
 
 } // namespace

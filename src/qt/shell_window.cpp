@@ -21,6 +21,7 @@ ShellWindow::ShellWindow()
     , m_help(menuBar()->addMenu(tr("帮助")))
     , m_port(new QLabel(this))
     , m_exchange(new QLabel(this))
+    , m_log(new QLabel(this))
     , m_wake(new QLabel(this))
     , m_cancel(new QToolButton(this)) {
     m_wake->setObjectName(QStringLiteral("wakeStatus"));
@@ -30,8 +31,11 @@ ShellWindow::ShellWindow()
     m_cancel->hide();
     m_port->setObjectName(QStringLiteral("portStatus"));
     m_exchange->setObjectName(QStringLiteral("exchangeStatus"));
+    m_log->setObjectName(QStringLiteral("logStatus"));
+    m_log->hide();
     statusBar()->addWidget(m_port);
     statusBar()->addWidget(m_exchange, 1);
+    statusBar()->addPermanentWidget(m_log);
     statusBar()->addPermanentWidget(m_wake);
     statusBar()->addPermanentWidget(m_cancel);
     statusBar()->setSizeGripEnabled(false);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace kv7000::testing {
 
@@ -17,6 +18,10 @@ struct ProcessResult {
 // Runs `program` with `arguments`, feeds it `input` on standard input and waits for it to end.
 ProcessResult runProcess(const QString& program, const QStringList& arguments,
                          const QString& input = {}, int timeoutMs = 30000);
+
+// The same with `childSetUp` run in the child just before the program starts (limits, signals).
+ProcessResult runProcessWith(const std::function<void()>& childSetUp, const QString& program,
+                             const QStringList& arguments, const QString& input = {});
 
 // The same with environment variables taken away.
 ProcessResult runProcessWithout(const QStringList& variables, const QString& program,
