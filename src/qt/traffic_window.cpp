@@ -143,7 +143,9 @@ bool TrafficWindow::save(const QString& path, QString* error) const {
         return false;
     }
     const QByteArray text = QByteArray::fromStdString(m_model.csv(rows));
-    if (file.write(text) != text.size() || !file.commit()) {
+    // Flushed before the commit: the commit does not see a flush that fails inside it (a full
+    // disk), and would put an empty file in the old one's place.
+    if (file.write(text) != text.size() || !file.flush() || !file.commit()) {
         *error = file.errorString();
         return false;
     }

@@ -12,12 +12,15 @@
 #include "qt/traffic_window.h"
 #include "small_disk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -92,6 +95,28 @@ public:
 
 private:
     int m_master;
+};
+
+// While it lives, this process cannot make a file grow beyond `bytes`: a write beyond fails as
+// on a full disk ("File too large"), and the signal it would raise is ignored.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lower{bytes, m_before.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int) = nullptr;
 };
 
 } // namespace
@@ -299,30 +324,62 @@ void LogFilesTest::sameFileKnowsAFileByAnyOfItsNames() {
 
 void LogFilesTest::theTrafficWindowSavesWholeOrNotAtAll_data() {
     QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<rlim_t>("room");
     QTest::addColumn<bool>("saved");
-    QTest::newRow("newFile") << m_folder.filePath(QStringLiteral("saved.csv")) << true;
+    const rlim_t noLimit = RLIM_INFINITY;
+    const QByteArray none;
+    const QByteArray old = QByteArrayLiteral("what an earlier save wrote\n");
+    QTest::newRow("newFile") << m_folder.filePath(QStringLiteral("saved.csv")) << none << noLimit
+                             << true;
+    QTest::newRow("overAnEarlierSave")
+        << m_folder.filePath(QStringLiteral("earlier.csv")) << old << noLimit << true;
+    // The disk fills while the rows are written: an empty file was left, and no word.
+    QTest::newRow("diskFull") << m_folder.filePath(QStringLiteral("full.csv")) << none
+                              << rlim_t{100} << false;
+    QTest::newRow("diskFullOverAnEarlierSave")
+        << m_folder.filePath(QStringLiteral("kept.csv")) << old << rlim_t{100} << false;
     QTest::newRow("missingFolder") << m_folder.filePath(QStringLiteral("missing/saved.csv"))
-                                   << false;
-    QTest::newRow("folder") << m_folder.path() << false;
+                                   << none << noLimit << false;
+    QTest::newRow("folder") << m_folder.path() << none << noLimit << false;
     // Saving over a device would put a file in its place.
-    QTest::newRow("nullDevice") << QStringLiteral("/dev/null") << false;
+    QTest::newRow("nullDevice") << QStringLiteral("/dev/null") << none << noLimit << false;
 }
 
 void LogFilesTest::theTrafficWindowSavesWholeOrNotAtAll() {
     QFETCH(QString, path);
+    QFETCH(QByteArray, before);
+    QFETCH(rlim_t, room);
     QFETCH(bool, saved);
     TrafficWindow window;
     for (int n = 0; n < 3; ++n) {
         window.add(answeredRead());
     }
-    const QFileInfo before(path);
+    if (!before.isEmpty()) {
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write(before);
+    }
+    const QFileInfo was(path);
     QString error;
-    QCOMPARE(window.save(path, &error), saved);
+    {
+        const FileSizeLimit limit(room);
+        QCOMPARE(window.save(path, &error), saved);
+    }
     QCOMPARE(error.isEmpty(), saved);
-    const QFileInfo after(path);
+    const QFileInfo is(path);
     if (!saved) {
-        QCOMPARE(after.exists(), before.exists());
-        QCOMPARE(after.isFile(), before.isFile());
+        // What was there stays as it was.
+        QCOMPARE(is.exists(), was.exists());
+        QCOMPARE(is.isFile(), was.isFile());
+        if (!before.isEmpty()) {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::ReadOnly));
+            QCOMPARE(earlier.readAll(), before);
+        }
+        QCOMPARE(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden).filter(
+                     QStringLiteral(".csv.")),
+                 QStringList());
         return;
     }
     QFile file(path);
