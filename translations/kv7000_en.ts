@@ -184,6 +184,48 @@ Search all the same?</translation>
         <source>批量配置...</source>
         <translation>Batch provisioning...</translation>
     </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>设置无法保存到 %1: 所做的选择只在本次运行中有效。</source>
+        <translation>The settings cannot be saved to %1: what was chosen holds for this run only.</translation>
+    </message>
+    <message>
+        <source>%1 行未能写入 %2: %3</source>
+        <translation>%1 rows could not be written to %2: %3</translation>
+    </message>
+    <message>
+        <source>它是通讯记录 (--log) 的文件</source>
+        <translation>it is the file of the exchange log (--log)</translation>
+    </message>
+    <message>
+        <source>%1 写入失败</source>
+        <translation>%1: writing fails</translation>
+    </message>
+    <message>
+        <source>无法写入 %1: %2
+未写入的行保留在内存中 (最多 %3 行), 可以写入时补写。</source>
+        <translation>Cannot write %1: %2
+The rows not written wait in memory (at most %3) and are written once the file takes them.</translation>
+    </message>
+    <message>
+        <source>%1 已恢复写入</source>
+        <translation>%1: written again</translation>
+    </message>
+    <message>
+        <source>%1 又可以写入: 已补写等待的 %2 行。</source>
+        <translation>%1 can be written again: the %2 rows that waited are written.</translation>
+    </message>
+    <message>
+        <source>%1 已被删除</source>
+        <translation>%1: removed</translation>
+    </message>
+    <message>
+        <source>%1 在写入时被删除: 此后的行不会写入任何文件。</source>
+        <translation>%1 was removed while it was written: the rows from now on reach no file.</translation>
+    </message>
 </context>
 <context>
     <name>core</name>
@@ -1129,6 +1171,13 @@ modbus-tcp://HOST:PORT  Modbus TCP to RTU gateway</translation>
     <message>
         <source>连接传感器, 然后按 配置此传感器</source>
         <translation>Connect a sensor, then press Provision this sensor</translation>
+    </message>
+</context>
+<context>
+    <name>kv7000::QtSerialPort</name>
+    <message>
+        <source>线路已挂断</source>
+        <translation>the line hung up</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include "handlers/wiring.h"
 #include "qt/exchange_log_file.h"
 #include "qt/language.h"
+#include "qt/log_target.h"
 #include "qt/monitor_timer.h"
 #include "qt/network_serial_port.h"
 #include "qt/port_map.h"
@@ -58,11 +59,11 @@ int runScript(const QString& path, ToolPort& port, ExchangeLogFile& log,
         script = &file;
     }
     PrintingOutlet messages(std::cout, qtWording());
-    ValueRecorder values;
-    values.setCsv(std::move(valueLog));
+    ValueRecorder recorder;
+    recorder.setCsv(std::move(valueLog));
     Tool tool(port, messages);
     connectHandlers(tool);
-    values.listenTo(tool);
+    recorder.listenTo(tool);
     MonitorTimer monitorTimer(tool.monitor);
     port.setLineObserver(&monitorTimer);
     tool.addExchangeListener([&log](const Exchange& exchange) { log.write(exchange); });
@@ -88,7 +89,15 @@ int runScript(const QString& path, ToolPort& port, ExchangeLogFile& log,
          [&provisioning](ProvisionPlan plan) { return provisioning.start(std::move(plan)); },
          recordSink ? &*recordSink : nullptr});
     port.setLineObserver(nullptr);
-    return exitCode;
+    bool allWritten = true;
+    if (log.isOpen()) {
+        allWritten = finishOnStandardError(log.rows(), ExchangeLogLabel, log.path());
+    }
+    if (ValueLogFile* values = recorder.csv()) {
+        allWritten =
+            finishOnStandardError(values->rows(), ValueLogLabel, values->path()) && allWritten;
+    }
+    return exitCode == 0 && !allWritten ? RowsNotWrittenExit : exitCode;
 }
 
 // The network ports' times: on the command line, or as the window last kept them.
@@ -168,13 +177,21 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
         std::cerr << "The English texts cannot be loaded; the tool stays in Chinese." << std::endl;
     }
     // Logs that cannot be written are refused before any port is opened.
+    if (options.exchangeLog && options.valueLog &&
+        sameFile(*options.exchangeLog, *options.valueLog)) {
+        std::cerr << "--csv and --log name the same file: " << options.valueLog->toStdString()
+                  << std::endl;
+        return 2;
+    }
     ExchangeLogFile log;
     if (options.exchangeLog) {
-        QString error;
-        if (!log.open(*options.exchangeLog, &error)) {
-            std::cerr << "--log: " << error.toStdString() << std::endl;
+        QString reason;
+        if (!log.open(*options.exchangeLog, &reason)) {
+            std::cerr << "--log: cannot write " << options.exchangeLog->toStdString() << ": "
+                      << reason.toStdString() << std::endl;
             return 2;
         }
+        log.rows().setReporter(standardErrorReporter(ExchangeLogLabel, *options.exchangeLog));
     }
     std::unique_ptr<ValueLogFile> valueLog;
     if (options.valueLog) {
@@ -185,6 +202,7 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
                       << reason.toStdString() << std::endl;
             return 2;
         }
+        valueLog->rows().setReporter(standardErrorReporter(ValueLogLabel, *options.valueLog));
     }
 
     std::optional<ProvisionRecordFile> record;

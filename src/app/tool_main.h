@@ -9,6 +9,10 @@ class ExchangeLogFile;
 class ToolPort;
 class ValueLogFile;
 
+// The exit code of a run that ended with rows of --log or --csv (or the window's data log) that
+// could not be written; standard error says how many.
+inline constexpr int RowsNotWrittenExit = 3;
+
 // What only the window program has: its application object and the window's run.
 struct WindowProgram {
     std::unique_ptr<QCoreApplication> (*makeApplication)(int& argc, char** argv);

@@ -24,6 +24,9 @@ int runWindow(ToolPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLogFile
     QGuiApplication::setDesktopFileName(QStringLiteral("kv7000-tool"));
     ToolWindow toolWindow(port);
     toolWindow.addExchangeListener([&log](const Exchange& exchange) { log.write(exchange); });
+    if (log.isOpen()) {
+        toolWindow.watchExchangeLog(log);
+    }
     if (wakeWait) {
         toolWindow.setWakeWait(true);
     }
@@ -33,7 +36,16 @@ int runWindow(ToolPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLogFile
     toolWindow.load();
     toolWindow.shell().centreOnScreen();
     toolWindow.shell().show();
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    bool allWritten = true;
+    if (log.isOpen()) {
+        allWritten = finishOnStandardError(log.rows(), ExchangeLogLabel, log.path());
+    }
+    if (ValueLogFile* values = toolWindow.values().csv()) {
+        allWritten =
+            finishOnStandardError(values->rows(), ValueLogLabel, values->path()) && allWritten;
+    }
+    return exitCode == 0 && !allWritten ? RowsNotWrittenExit : exitCode;
 }
 
 } // namespace

@@ -23,6 +23,7 @@ ShellWindow::ShellWindow()
     , m_help(menuBar()->addMenu(tr("帮助")))
     , m_port(new ElidingLabel(this))
     , m_exchange(new ElidingLabel(this))
+    , m_log(new ElidingLabel(this))
     , m_wake(new ElidingLabel(this))
     , m_cancel(new QToolButton(this)) {
     m_wake->setObjectName(QStringLiteral("wakeStatus"));
@@ -32,10 +33,13 @@ ShellWindow::ShellWindow()
     m_cancel->hide();
     m_port->setObjectName(QStringLiteral("portStatus"));
     m_exchange->setObjectName(QStringLiteral("exchangeStatus"));
+    m_log->setObjectName(QStringLiteral("logStatus"));
+    m_log->hide();
     // Each part as wide as its text; when the window is too narrow for all of them, the texts are
     // shortened with "…" rather than cut or the window widened.
     statusBar()->addWidget(m_port);
     statusBar()->addWidget(m_exchange, 1);
+    statusBar()->addPermanentWidget(m_log);
     statusBar()->addPermanentWidget(m_wake);
     statusBar()->addPermanentWidget(m_cancel);
     statusBar()->setSizeGripEnabled(false);

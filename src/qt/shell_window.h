@@ -31,6 +31,8 @@ public:
     // Left to right in the status bar: the port and its line, the last exchange in words.
     QLabel* portStatus() const { return m_port; }
     QLabel* exchangeStatus() const { return m_exchange; }
+    // What went wrong with a log file while it is written (a full disk, a file removed).
+    QLabel* logStatus() const { return m_log; }
     // Requests waiting for a sleeping sensor, and the button that cancels them.
     QLabel* wakeStatus() const { return m_wake; }
     QToolButton* cancelWaiting() const { return m_cancel; }
@@ -48,6 +50,7 @@ private:
     QMenu* m_help;
     QLabel* m_port;
     QLabel* m_exchange;
+    QLabel* m_log;
     QLabel* m_wake;
     QToolButton* m_cancel;
 };

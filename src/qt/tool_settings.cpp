@@ -30,16 +30,29 @@ std::optional<Language> ToolSettings::language() const {
 }
 
 void ToolSettings::setLanguage(Language language) {
-    m_settings.setValue(LanguageKey, languageCode(language));
+    store(LanguageKey, languageCode(language));
 }
 
 std::optional<long long> ToolSettings::number(const QString& key) const {
+    const QString text = m_settings.value(key).toString();
     bool ok = false;
-    const long long value = m_settings.value(key).toLongLong(&ok);
-    if (!ok) {
+    const long long value = text.toLongLong(&ok);
+    // Digits as the tool writes them, nothing around them.
+    if (!ok || QString::number(value) != text) {
         return std::nullopt;
     }
     return value;
+}
+
+void ToolSettings::store(const QString& key, const QVariant& value) {
+    // QSettings keeps the first error it met, so only the first failure is seen, and none when
+    // it failed from the start (no organisation named, as in some tests).
+    const bool saving = m_settings.status() == QSettings::NoError;
+    m_settings.setValue(key, value);
+    m_settings.sync();
+    if (saving && m_settings.status() != QSettings::NoError && m_onSaveFailed) {
+        m_onSaveFailed(m_settings.fileName());
+    }
 }
 
 std::optional<std::chrono::milliseconds> ToolSettings::turnaroundMargin() const {
@@ -50,19 +63,23 @@ std::optional<std::chrono::milliseconds> ToolSettings::turnaroundMargin() const 
 }
 
 void ToolSettings::setTurnaroundMargin(std::chrono::milliseconds margin) {
-    m_settings.setValue(MarginKey, static_cast<qlonglong>(margin.count()));
+    store(MarginKey, static_cast<qlonglong>(margin.count()));
 }
 
 std::optional<bool> ToolSettings::wakeWait() const {
-    const QVariant on = m_settings.value(WakeWaitKey);
-    if (!on.isValid()) {
-        return std::nullopt;
+    // As QSettings writes a flag; any other text (off, 0, yes) is no choice of the tool's.
+    const QString on = m_settings.value(WakeWaitKey).toString();
+    if (on == QStringLiteral("true")) {
+        return true;
     }
-    return on.toBool();
+    if (on == QStringLiteral("false")) {
+        return false;
+    }
+    return std::nullopt;
 }
 
 void ToolSettings::setWakeWait(bool on) {
-    m_settings.setValue(WakeWaitKey, on);
+    store(WakeWaitKey, on);
 }
 
 std::optional<std::chrono::milliseconds> ToolSettings::probeInterval() const {
@@ -73,7 +90,7 @@ std::optional<std::chrono::milliseconds> ToolSettings::probeInterval() const {
 }
 
 void ToolSettings::setProbeInterval(std::chrono::milliseconds interval) {
-    m_settings.setValue(ProbeIntervalKey, static_cast<qlonglong>(interval.count()));
+    store(ProbeIntervalKey, static_cast<qlonglong>(interval.count()));
 }
 
 std::optional<std::chrono::seconds> ToolSettings::expiry() const {
@@ -84,7 +101,7 @@ std::optional<std::chrono::seconds> ToolSettings::expiry() const {
 }
 
 void ToolSettings::setExpiry(std::chrono::seconds expiry) {
-    m_settings.setValue(ExpiryKey, static_cast<qlonglong>(expiry.count()));
+    store(ExpiryKey, static_cast<qlonglong>(expiry.count()));
 }
 
 std::set<Outcome> ToolSettings::hiddenOutcomes() const {
@@ -103,7 +120,7 @@ void ToolSettings::setHiddenOutcomes(const std::set<Outcome>& outcomes) {
     for (const Outcome outcome : outcomes) {
         names.append(nameOf(outcome));
     }
-    m_settings.setValue(HiddenOutcomesKey, names);
+    store(HiddenOutcomesKey, names);
 }
 
 QString ToolSettings::valueLogPath() const {
@@ -111,7 +128,7 @@ QString ToolSettings::valueLogPath() const {
 }
 
 void ToolSettings::setValueLogPath(const QString& path) {
-    m_settings.setValue(ValueLogKey, path);
+    store(ValueLogKey, path);
 }
 
 std::map<int, QString> ToolSettings::networkPorts() const {

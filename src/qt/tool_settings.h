@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -14,10 +15,16 @@ namespace kv7000 {
 
 // What the operator chose around the form that lasts between runs of the window, kept with
 // QSettings under the application's organisation and name (set in main). The form's own controls
-// are not among them: the form starts as it always does. Values that cannot be read count as
-// never chosen.
+// are not among them: the form starts as it always does. Only values written as the tool writes
+// them are taken; any other counts as never chosen. Each choice is saved at once.
 class ToolSettings {
 public:
+    // Called once, the first time a choice cannot be saved, with the settings file: the choices
+    // then hold for this run only.
+    void setOnSaveFailed(std::function<void(const QString& file)> handler) {
+        m_onSaveFailed = std::move(handler);
+    }
+
     std::optional<Language> language() const;
     void setLanguage(Language language);
 
@@ -52,8 +59,10 @@ public:
 
 private:
     std::optional<long long> number(const QString& key) const;
+    void store(const QString& key, const QVariant& value);
 
     QSettings m_settings;
+    std::function<void(const QString& file)> m_onSaveFailed;
 };
 
 } // namespace kv7000

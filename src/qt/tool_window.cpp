@@ -18,6 +18,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -25,6 +26,13 @@
 #include <algorithm>
 
 namespace kv7000 {
+namespace {
+
+// The widest the status bar's report of a log file may be, so that the fixed window keeps its
+// width; the whole report is its tool tip.
+constexpr int LogStatusWidth = 220;
+
+} // namespace
 
 ToolWindow::ToolWindow(ToolPort& port)
     : m_port(port)
@@ -72,6 +80,10 @@ ToolWindow::ToolWindow(ToolPort& port)
     m_shell.setMayClose([this] { return mayQuit(); });
     m_values.listenTo(m_tool);
     QObject::connect(&m_port, &ToolPort::linkStateChanged, &m_shell, [this] { refreshStatus(); });
+    m_settings.setOnSaveFailed([this](const QString& file) {
+        QMessageBox::warning(&m_shell, tr("设置"),
+                             tr("设置无法保存到 %1: 所做的选择只在本次运行中有效。").arg(file));
+    });
     applySettings();
     buildMenus();
     m_binder.refresh();
@@ -82,6 +94,10 @@ ToolWindow::~ToolWindow() {
     // The port may outlive the window; its events must not reach a tool that is gone.
     m_tool.MSComm1.setOnComm({});
     m_port.setLineObserver(nullptr);
+    if (m_exchangeLog != nullptr) {
+        m_exchangeLog->rows().setReporter(
+            standardErrorReporter(ExchangeLogLabel, m_exchangeLog->path()));
+    }
 }
 
 void ToolWindow::load() {
@@ -477,7 +493,7 @@ void ToolWindow::addLanguageMenu() {
 
 void ToolWindow::setValueLogging(bool on) {
     if (!on) {
-        m_values.setCsv(nullptr);
+        stopValueLog();
         return;
     }
     // Rows are appended, so an existing file is not replaced.
@@ -489,10 +505,30 @@ void ToolWindow::setValueLogging(bool on) {
     }
 }
 
+void ToolWindow::stopValueLog() {
+    ValueLogFile* file = m_values.csv();
+    if (file == nullptr) {
+        return;
+    }
+    const std::uint64_t unwritten = file->rows().finish();
+    const QString path = file->path();
+    const QString failure = file->rows().failure();
+    m_values.setCsv(nullptr);
+    m_valueLog->setChecked(false);
+    if (unwritten > 0) {
+        QMessageBox::warning(&m_shell, tr("记录数据到 CSV"),
+                             tr("%1 行未能写入 %2: %3").arg(unwritten).arg(path, failure));
+    }
+}
+
 bool ToolWindow::logValuesTo(const QString& path) {
     auto file = std::make_unique<ValueLogFile>();
     QString reason;
-    if (!file->open(path, &reason)) {
+    const bool exchangeLogFile = m_exchangeLog != nullptr && sameFile(path, m_exchangeLog->path());
+    if (exchangeLogFile || !file->open(path, &reason)) {
+        if (exchangeLogFile) {
+            reason = tr("它是通讯记录 (--log) 的文件");
+        }
         m_valueLog->setChecked(m_values.csv() != nullptr);
         QMessageBox::warning(&m_shell, tr("记录数据到 CSV"),
                              tr("无法写入 %1: %2").arg(path, reason));
@@ -504,8 +540,54 @@ bool ToolWindow::logValuesTo(const QString& path) {
 }
 
 void ToolWindow::logValuesTo(std::unique_ptr<ValueLogFile> file) {
+    stopValueLog();
     m_valueLog->setChecked(file != nullptr);
+    if (file) {
+        watchRows(file->rows(), ValueLogLabel, file->path());
+    }
     m_values.setCsv(std::move(file));
+}
+
+void ToolWindow::watchExchangeLog(ExchangeLogFile& log) {
+    m_exchangeLog = &log;
+    watchRows(log.rows(), ExchangeLogLabel, log.path());
+}
+
+void ToolWindow::watchRows(RowLog& rows, const QString& label, const QString& path) {
+    rows.setReporter([this, toStandardError = standardErrorReporter(label, path),
+                      path](const RowLog::Report& report) {
+        toStandardError(report);
+        showLogReport(path, report);
+    });
+}
+
+void ToolWindow::showLogReport(const QString& path, const RowLog::Report& report) {
+    const QString name = QFileInfo(path).fileName();
+    QString text;
+    QString details;
+    bool trouble = true;
+    switch (report.change) {
+    case RowLog::Change::Failing:
+        text = tr("%1 写入失败").arg(name);
+        details = tr("无法写入 %1: %2\n未写入的行保留在内存中 (最多 %3 行), 可以写入时补写。")
+                      .arg(path, report.reason)
+                      .arg(RowLog::MostWaitingRows);
+        break;
+    case RowLog::Change::WritingAgain:
+        text = tr("%1 已恢复写入").arg(name);
+        details = tr("%1 又可以写入: 已补写等待的 %2 行。").arg(path).arg(report.rows);
+        trouble = false;
+        break;
+    case RowLog::Change::Removed:
+        text = tr("%1 已被删除").arg(name);
+        details = tr("%1 在写入时被删除: 此后的行不会写入任何文件。").arg(path);
+        break;
+    }
+    QLabel* label = m_shell.logStatus();
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, LogStatusWidth));
+    label->setToolTip(details);
+    label->setStyleSheet(trouble ? QStringLiteral("color: #c00000;") : QString());
+    label->show();
 }
 
 void ToolWindow::chooseLanguage(Language language) {

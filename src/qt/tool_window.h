@@ -2,6 +2,7 @@
 
 #include "finder/finder_options.h"
 #include "form/tool.h"
+#include "qt/exchange_log_file.h"
 #include "qt/main_window.h"
 #include "qt/monitor_timer.h"
 #include "qt/qt_message_outlet.h"
@@ -57,6 +58,9 @@ public:
     bool logValuesTo(const QString& path);
     // Appends every recorded point to `file`, opened already (--csv).
     void logValuesTo(std::unique_ptr<ValueLogFile> file);
+    // The exchange log of --log: what goes wrong with it is shown, and the data log may not be
+    // the same file.
+    void watchExchangeLog(ExchangeLogFile& log);
     // Updates the status bar from the port, the last exchange and the wake queue.
     void refreshStatus();
     WakeQueue& wakeQueue() { return m_wake; }
@@ -86,6 +90,11 @@ private:
     void addTrendAction();
     void addLanguageMenu();
     void setValueLogging(bool on);
+    // Stops the data log, telling the operator of rows it could not write.
+    void stopValueLog();
+    // Shows the reports of a log in the status bar and on standard error.
+    void watchRows(RowLog& rows, const QString& label, const QString& path);
+    void showLogReport(const QString& path, const RowLog::Report& report);
     void chooseLanguage(Language language);
     bool freeForSearch(const std::vector<FinderPort>& ports, bool& closed);
 
@@ -110,6 +119,7 @@ private:
     FinderDialog* m_finderDialog = nullptr;
     // Told every exchange of a search.
     std::vector<Tool::ExchangeListener> m_searchListeners;
+    ExchangeLogFile* m_exchangeLog = nullptr; // --log, when there is one
     // Ended requests of the queue since it last started to fill, by outcome, for the status bar.
     std::map<WakeOutcome, int> m_endedSinceFilled;
     // After the tool and the queue, which it listens to as long as they live.

@@ -9,6 +9,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <algorithm>
 #include <chrono>
 
 namespace kv7000 {
@@ -99,7 +100,9 @@ std::string TrafficModel::csv(const std::vector<int>& rows) const {
     std::string text = exchangeCsvHeader() + "\n";
     for (const int row : rows) {
         const Exchange& exchange = exchangeAt(row);
-        text += exchangeCsvRow(exchange, isoTime(wallTime(exchange.sent)).toStdString()) + "\n";
+        text +=
+            exchangeCsvRow(exchange, isoTime(wallTime(exchange.sent)).toStdString(), qtWording()) +
+            "\n";
     }
     return text;
 }
@@ -231,6 +234,31 @@ QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int 
 OutcomeFilter::OutcomeFilter(QObject* parent)
     : QSortFilterProxyModel(parent) {}
 
+void OutcomeFilter::setSourceModel(QAbstractItemModel* model) {
+    QSortFilterProxyModel::setSourceModel(model);
+    // The oldest rows go once the records are full, or all of them on clear: the rows shown
+    // while frozen move up with them.
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                if (m_frozenRows && first < *m_frozenRows) {
+                    *m_frozenRows -= std::min(last, *m_frozenRows - 1) - first + 1;
+                }
+            });
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (m_frozenRows) {
+            m_frozenRows = 0;
+        }
+    });
+}
+
+void OutcomeFilter::setFrozen(bool frozen) {
+    if (frozen == this->frozen()) {
+        return;
+    }
+    m_frozenRows = frozen ? std::optional(sourceModel()->rowCount()) : std::nullopt;
+    invalidateFilter();
+}
+
 void OutcomeFilter::setOutcomeShown(Outcome outcome, bool shown) {
     if (shown) {
         m_hidden.erase(outcome);
@@ -241,6 +269,9 @@ void OutcomeFilter::setOutcomeShown(Outcome outcome, bool shown) {
 }
 
 bool OutcomeFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+    if (m_frozenRows && sourceRow >= *m_frozenRows) {
+        return false;
+    }
     const auto* traffic = static_cast<const TrafficModel*>(sourceModel());
     return outcomeShown(traffic->exchangeAt(sourceRow).outcome);
 }

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
 #include <QStringList>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,20 +54,26 @@ private:
     ExchangeRecords m_records;
 };
 
-// Shows only the rows of the outcomes the operator wants to see.
+// Shows only the rows of the outcomes the operator wants to see and, while the view is frozen,
+// only the rows there were when it froze: the model goes on taking every exchange.
 class OutcomeFilter : public QSortFilterProxyModel {
     Q_OBJECT
 
 public:
     explicit OutcomeFilter(QObject* parent = nullptr);
+    void setSourceModel(QAbstractItemModel* model) override;
     void setOutcomeShown(Outcome outcome, bool shown);
     bool outcomeShown(Outcome outcome) const { return m_hidden.count(outcome) == 0; }
+    void setFrozen(bool frozen);
+    bool frozen() const { return m_frozenRows.has_value(); }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
     std::set<Outcome> m_hidden;
+    // While frozen, the source rows shown: those before this one.
+    std::optional<int> m_frozenRows;
 };
 
 } // namespace kv7000

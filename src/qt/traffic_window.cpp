@@ -1,12 +1,12 @@
 #include "qt/traffic_window.h"
 
 #include "monitor/exchange_text.h"
+#include "qt/log_target.h"
 #include "qt/qt_wording.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTableView>
@@ -87,6 +88,13 @@ TrafficWindow::TrafficWindow(QWidget* parent)
         showDropped();
     });
     connect(copy, &QPushButton::clicked, this, &TrafficWindow::copySelection);
+    // Pause freezes the view only: every exchange is still kept, saved and shown after it.
+    connect(m_pause, &QCheckBox::toggled, this, [this](bool paused) {
+        m_filter.setFrozen(paused);
+        if (!paused) {
+            m_view->scrollToBottom();
+        }
+    });
     connect(save, &QPushButton::clicked, this, &TrafficWindow::saveAs);
     auto* copyKey = new QShortcut(QKeySequence::Copy, m_view);
     connect(copyKey, &QShortcut::activated, this, &TrafficWindow::copySelection);
@@ -94,12 +102,9 @@ TrafficWindow::TrafficWindow(QWidget* parent)
 }
 
 void TrafficWindow::add(const Exchange& exchange) {
-    if (m_pause->isChecked()) {
-        return;
-    }
-    // Follow the newest row unless the operator scrolled up to read an older one.
+    // Follow the newest row unless the operator scrolled up to read an older one, or paused.
     QScrollBar* bar = m_view->verticalScrollBar();
-    const bool following = bar->value() == bar->maximum();
+    const bool following = !m_filter.frozen() && bar->value() == bar->maximum();
     const auto dropped = m_model.dropped();
     m_model.add(exchange);
     if (following) {
@@ -111,17 +116,24 @@ void TrafficWindow::add(const Exchange& exchange) {
 }
 
 bool TrafficWindow::save(const QString& path, QString* error) const {
+    if (const auto unfit = unfitForLog(path)) {
+        *error = *unfit;
+        return false;
+    }
     std::vector<int> rows(static_cast<std::size_t>(m_model.rowCount()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rows[i] = static_cast<int>(i);
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    // Whole or not at all: the rows go into a new file that takes the name once all is written.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         *error = file.errorString();
         return false;
     }
     const QByteArray text = QByteArray::fromStdString(m_model.csv(rows));
-    if (file.write(text) != text.size()) {
+    // Flushed before the commit: the commit does not see a flush that fails inside it (a full
+    // disk), and would put an empty file in the old one's place.
+    if (file.write(text) != text.size() || !file.flush() || !file.commit()) {
         *error = file.errorString();
         return false;
     }

@@ -40,6 +40,13 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments, c
     return run(process, program, arguments, input, timeoutMs);
 }
 
+ProcessResult runProcessWith(const std::function<void()>& childSetUp, const QString& program,
+                             const QStringList& arguments, const QString& input) {
+    QProcess process;
+    process.setChildProcessModifier(childSetUp);
+    return run(process, program, arguments, input, 30000);
+}
+
 ProcessResult runProcessWithout(const QStringList& variables, const QString& program,
                                 const QStringList& arguments) {
     QProcess process;

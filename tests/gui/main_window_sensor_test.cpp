@@ -65,6 +65,7 @@ private slots:
     void choosing19200ReopensThePortAtThatRate();
     void cyclicReadingPollsOnTheTimerUntilStopped();
     void statusBarAndTrafficWindowShowEachExchange();
+    void aLineThatHangsUpShowsThePortClosedAndWhy();
     void aTickRefusedByACheckStopsThePollingSoItsBoxComesOnce();
     void quittingAsksWhileRequestsWait();
 
@@ -173,14 +174,34 @@ void MainWindowSensorTest::statusBarAndTrafficWindowShowEachExchange() {
                 .toString()
                 .startsWith(QStringLiteral("读 站1 寄存器0 起 7 个 → 水分 12.34 %")));
 
-    // Hidden outcomes leave the view, not the records; a paused window takes nothing new.
+    // Hidden outcomes leave the view, not the records; a paused window shows nothing new, but
+    // keeps every exchange and shows it once it goes on.
     traffic.findChild<QCheckBox*>(QStringLiteral("show_answered"))->setChecked(false);
     QCOMPARE(shownRows->rowCount(), 0);
     traffic.findChild<QCheckBox*>(QStringLiteral("show_answered"))->setChecked(true);
-    traffic.findChild<QCheckBox*>(QStringLiteral("pauseTraffic"))->setChecked(true);
+    auto* pause = traffic.findChild<QCheckBox*>(QStringLiteral("pauseTraffic"));
+    pause->setChecked(true);
     click("comDoOnce");
     QTRY_COMPARE_WITH_TIMEOUT(m_window->tool().monitor.counters().answered, 2U, ReplyDeadlineMs);
     QCOMPARE(shownRows->rowCount(), 1);
+    QCOMPARE(traffic.model().rowCount(), 2);
+    pause->setChecked(false);
+    QCOMPARE(shownRows->rowCount(), 2);
+}
+
+void MainWindowSensorTest::aLineThatHangsUpShowsThePortClosedAndWhy() {
+    m_sensor->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_port->PortOpen(), ReplyDeadlineMs);
+    const QString port = m_window->shell().portStatus()->text();
+    QVERIFY2(port.endsWith(QStringLiteral(" · 未打开 (线路已挂断)")), qPrintable(port));
+    QCOMPARE(m_window->tool().state.RecvCount, 1);
+    QCOMPARE(widget("Picture2")->childAt(QPoint(24 + 7, 8)), widget("imgConnected"));
+    {
+        gui_test::BoxCloser closer;
+        click("comDoOnce");
+        QVERIFY(closer.seen.has_value());
+    }
+    QCOMPARE(widget("Picture2")->childAt(QPoint(24 + 7, 8)), widget("imgNotConnected"));
 }
 
 void MainWindowSensorTest::readOnceShowsTheDecodedValuesAndTheGreenDot() {

@@ -91,7 +91,8 @@ std::string csvField(std::string_view text) {
     return quoted + '"';
 }
 
-std::string exchangeCsvRow(const Exchange& exchange, std::string_view time) {
+std::string exchangeCsvRow(const Exchange& exchange, std::string_view time,
+                           const Wording& wording) {
     const bool unasked = exchange.request.empty();
     std::string row = csvField(time);
     row += ',';
@@ -108,7 +109,7 @@ std::string exchangeCsvRow(const Exchange& exchange, std::string_view time) {
     row += ',';
     row += hexBytes(exchange.reply);
     row += ',';
-    row += csvField(exchangeMeaning(exchange));
+    row += csvField(exchangeMeaning(exchange, wording));
     row += ',';
     row += milliseconds(exchange.roundTrip);
     row += ',';
