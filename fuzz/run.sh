@@ -11,7 +11,7 @@ seconds=${1:-600}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-    targets=(receive_handler operator_numbers operator_fields rfc2217_link mbap_link)
+    targets=(receive_handler operator_numbers operator_fields rfc2217_link mbap_link dtu_splitter)
 fi
 build=${KV7000_FUZZ_BUILD:-build/fuzz}
 
