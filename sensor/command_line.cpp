@@ -308,9 +308,8 @@ private:
 
     void readHeartbeat(std::string_view value) {
         const std::size_t colon = value.find(':');
-        const auto millis = colon == std::string_view::npos
-                                ? std::nullopt
-                                : parseScaled(value.substr(0, colon), 3);
+        const auto millis =
+            colon == std::string_view::npos ? std::nullopt : parseScaled(value.substr(0, colon), 3);
         if (!millis || *millis < 1 || *millis > 3'600'000 || colon + 1 == value.size()) {
             refuse(value, "SECONDS:TEXT with seconds from 0.001 to 3600");
             return;

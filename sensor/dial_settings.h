@@ -10,7 +10,7 @@ namespace kv7000::sensor {
 struct DialSettings {
     std::string host; // a name or an address, IPv6 without brackets
     std::uint16_t port = 0;
-    std::string registration;            // sent first on each connection; none when empty
+    std::string registration;                    // sent first on each connection; none when empty
     std::chrono::milliseconds heartbeatEvery{0}; // none when zero
     std::string heartbeat;
     friend bool operator==(const DialSettings&, const DialSettings&) = default;

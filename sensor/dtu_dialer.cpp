@@ -59,8 +59,8 @@ bool DtuDialer::dial() {
     }
     bool connected = false;
     for (const addrinfo* at = found; at != nullptr && !connected; at = at->ai_next) {
-        FileDescriptor socket(::socket(at->ai_family, at->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK,
-                                       at->ai_protocol));
+        FileDescriptor socket(::socket(
+            at->ai_family, at->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, at->ai_protocol));
         if (!socket.isOpen()) {
             continue;
         }
@@ -84,9 +84,9 @@ bool DtuDialer::dial() {
         connected = true;
     }
     ::freeaddrinfo(found);
-    return connected &&
-           (m_settings.registration.empty() ||
-            writeAll(m_client.get(), std::span(m_settings.registration.data(), m_settings.registration.size())));
+    return connected && (m_settings.registration.empty() ||
+                         writeAll(m_client.get(), std::span(m_settings.registration.data(),
+                                                            m_settings.registration.size())));
 }
 
 void DtuDialer::run() {
@@ -107,7 +107,8 @@ void DtuDialer::run() {
         }
         int timeout = -1;
         if (heartbeats) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextHeartbeat - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(nextHeartbeat - Clock::now());
             timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
         }
         std::array<pollfd, 3> fds{{{m_wakeRead.get(), POLLIN, 0},
@@ -124,14 +125,16 @@ void DtuDialer::run() {
         }
         if (heartbeats && Clock::now() >= nextHeartbeat) {
             nextHeartbeat = Clock::now() + m_settings.heartbeatEvery;
-            if (!writeAll(m_client.get(), std::span(m_settings.heartbeat.data(), m_settings.heartbeat.size()))) {
+            if (!writeAll(m_client.get(),
+                          std::span(m_settings.heartbeat.data(), m_settings.heartbeat.size()))) {
                 m_client.reset();
                 continue;
             }
         }
         if ((fds[1].revents & POLLIN) != 0) {
             const ssize_t got = ::read(m_device.get(), chunk.data(), chunk.size());
-            if (got > 0 && !writeAll(m_client.get(), std::span(chunk.data(), static_cast<std::size_t>(got)))) {
+            if (got > 0 &&
+                !writeAll(m_client.get(), std::span(chunk.data(), static_cast<std::size_t>(got)))) {
                 m_client.reset();
                 continue;
             }

@@ -30,7 +30,8 @@ std::optional<std::pair<QHostAddress, std::uint16_t>> parseListenAddress(const Q
         host = host.mid(1, host.size() - 2);
     }
     QHostAddress address;
-    if (!address.setAddress(host) || (address.protocol() == QAbstractSocket::IPv6Protocol) != bracketed) {
+    if (!address.setAddress(host) ||
+        (address.protocol() == QAbstractSocket::IPv6Protocol) != bracketed) {
         return std::nullopt;
     }
     const auto port = wholeNumber(text.mid(colon + 1), 1, 65535);
@@ -52,13 +53,15 @@ bool readAllowList(const QString& path, std::set<std::string>* identities, QStri
     }
     const QByteArray text = file.readAll();
     std::size_t bad = 0;
-    *identities = parseAllowList(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), &bad);
+    *identities = parseAllowList(
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())), &bad);
     if (bad != 0) {
-        *error = QStringLiteral("%1, line %2: not an identity (printable text, no blank at either end, "
-                                "at most %3 characters)")
-                     .arg(path)
-                     .arg(bad)
-                     .arg(2 * MaxRegistrationBytes);
+        *error =
+            QStringLiteral("%1, line %2: not an identity (printable text, no blank at either end, "
+                           "at most %3 characters)")
+                .arg(path)
+                .arg(bad)
+                .arg(2 * MaxRegistrationBytes);
         return false;
     }
     return true;
@@ -71,11 +74,12 @@ DtuOptions::DtuOptions()
                               "is the port entry dtu:IDENTITY. The link is neither encrypted nor "
                               "authenticated: see the README."),
                QStringLiteral("ADDRESS:PORT"))
-    , m_register(QStringLiteral("dtu-register"),
-                 QStringLiteral("How a DTU's identity is read: first (its whole first packet as text, "
-                                "the default), bytes:N (its first N bytes as text) or hex:N (its first "
-                                "N bytes as hex), N from 1 to 64."),
-                 QStringLiteral("RULE"))
+    , m_register(
+          QStringLiteral("dtu-register"),
+          QStringLiteral("How a DTU's identity is read: first (its whole first packet as text, "
+                         "the default), bytes:N (its first N bytes as text) or hex:N (its first "
+                         "N bytes as hex), N from 1 to 64."),
+          QStringLiteral("RULE"))
     , m_prefix(QStringLiteral("dtu-prefix"),
                QStringLiteral("Text the registration starts with, taken off the identity; a "
                               "registration without it is refused."),
@@ -83,13 +87,15 @@ DtuOptions::DtuOptions()
     , m_repeated(QStringLiteral("dtu-repeated-registration"),
                  QStringLiteral("The DTUs send their registration again before every packet: take "
                                 "it off each one."))
-    , m_allow(QStringLiteral("dtu-allow"),
-              QStringLiteral("Accept only the identities in FILE, one a line ('#' starts a comment)."),
-              QStringLiteral("FILE"))
-    , m_heartbeat(QStringLiteral("dtu-heartbeat"),
-                  QStringLiteral("The DTUs' heartbeat packet, TEXT or hex:HEX: taken out of the line's "
-                                 "bytes and counted. None by default."),
-                  QStringLiteral("HEARTBEAT"))
+    , m_allow(
+          QStringLiteral("dtu-allow"),
+          QStringLiteral("Accept only the identities in FILE, one a line ('#' starts a comment)."),
+          QStringLiteral("FILE"))
+    , m_heartbeat(
+          QStringLiteral("dtu-heartbeat"),
+          QStringLiteral("The DTUs' heartbeat packet, TEXT or hex:HEX: taken out of the line's "
+                         "bytes and counted. None by default."),
+          QStringLiteral("HEARTBEAT"))
     , m_maxConnections(QStringLiteral("dtu-max-connections"),
                        QStringLiteral("Connections the listener takes at once (default 256)."),
                        QStringLiteral("N"))
@@ -112,7 +118,8 @@ DtuOptions::Read DtuOptions::read(const QCommandLineParser& parser) const {
         for (const auto* option : {&m_register, &m_prefix, &m_repeated, &m_allow, &m_heartbeat,
                                    &m_maxConnections, &m_registerTime, &m_idleTime}) {
             if (parser.isSet(*option)) {
-                result.error = QStringLiteral("--%1 needs --dtu-listen").arg(option->names().constFirst());
+                result.error =
+                    QStringLiteral("--%1 needs --dtu-listen").arg(option->names().constFirst());
                 return result;
             }
         }
@@ -130,10 +137,11 @@ DtuOptions::Read DtuOptions::read(const QCommandLineParser& parser) const {
     if (parser.isSet(m_register)) {
         const auto rule = parseRegistrationRule(parser.value(m_register).toStdString());
         if (!rule) {
-            result.error = QStringLiteral("--dtu-register needs first, bytes:N or hex:N with N from "
-                                          "1 to %1, not '%2'")
-                               .arg(MaxRegistrationBytes)
-                               .arg(parser.value(m_register));
+            result.error =
+                QStringLiteral("--dtu-register needs first, bytes:N or hex:N with N from "
+                               "1 to %1, not '%2'")
+                    .arg(MaxRegistrationBytes)
+                    .arg(parser.value(m_register));
             return result;
         }
         listen.rules.registration = *rule;
@@ -165,9 +173,9 @@ DtuOptions::Read DtuOptions::read(const QCommandLineParser& parser) const {
         int low;
         int high;
     };
-    for (const auto& [option, low, high] : {Number{&m_maxConnections, 1, 10000},
-                                            Number{&m_registerTime, 1, 3600},
-                                            Number{&m_idleTime, 1, 86400}}) {
+    for (const auto& [option, low, high] :
+         {Number{&m_maxConnections, 1, 10000}, Number{&m_registerTime, 1, 3600},
+          Number{&m_idleTime, 1, 86400}}) {
         if (!parser.isSet(*option)) {
             continue;
         }

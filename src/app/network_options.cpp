@@ -53,9 +53,10 @@ NetworkOptions::Read NetworkOptions::read(const QCommandLineParser& parser) cons
 QString networkEntryError(const QString& entry) {
     const std::string text = entry.toStdString();
     if (isDtuEntry(text)) {
-        return dtuEntryIdentity(text) ? QString()
-                                      : QStringLiteral("a DTU is named dtu:IDENTITY, the identity "
-                                                       "printable text with no blank at either end");
+        return dtuEntryIdentity(text)
+                   ? QString()
+                   : QStringLiteral("a DTU is named dtu:IDENTITY, the identity "
+                                    "printable text with no blank at either end");
     }
     if (!isNetworkEntry(text)) {
         return {};

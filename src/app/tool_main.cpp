@@ -227,8 +227,9 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
     if (options.listPorts) {
         if (dtuListener) {
             // The DTUs that call within the registration time are listed with the ports.
-            QObject::connect(dtuListener.get(), &DtuListener::dtuRegistered,
-                             [&portMap](const QString& identity) { mapDtuEntry(portMap, identity); });
+            QObject::connect(
+                dtuListener.get(), &DtuListener::dtuRegistered,
+                [&portMap](const QString& identity) { mapDtuEntry(portMap, identity); });
             QTimer::singleShot(options.dtu->limits.registrationTime, QCoreApplication::quit);
             QCoreApplication::exec();
         }

@@ -15,7 +15,10 @@ namespace {
 constexpr qint64 ReadAheadBytes = 4096;
 // What may wait to go to a DTU that does not read: a few requests' worth.
 constexpr qint64 UnsentBytes = 4096;
-// Connections the system may queue before the listener takes them.
+// Connections the system may queue before the listener takes them: a burst of DTUs calling back
+// after a network outage is taken at once rather than after the callers' retries.
+constexpr int ListenBacklog = 256;
+// Connections Qt holds between accepting them and handing them to the listener.
 constexpr int PendingConnections = 64;
 
 QString remoteOf(const QTcpSocket& socket) {
@@ -34,17 +37,18 @@ struct DtuListener::Connection {
         , rules(std::move(r))
         , splitter(*rules) {}
 
-    QTcpSocket* socket;              // deleted later, with its timer
+    QTcpSocket* socket; // deleted later, with its timer
     std::shared_ptr<const DtuRules> rules;
     DtuSplitter splitter;
-    QTimer* deadline = nullptr;      // registration time, then idle time
+    QTimer* deadline = nullptr; // registration time, then idle time
     QString remote;
-    Link* link = nullptr;            // once registered
+    Link* link = nullptr; // once registered
 };
 
 DtuListener::DtuListener(QObject* parent)
     : QObject(parent) {
     m_server.setMaxPendingConnections(PendingConnections);
+    m_server.setListenBacklogSize(ListenBacklog);
     connect(&m_server, &QTcpServer::newConnection, this, &DtuListener::accept);
 }
 
@@ -91,13 +95,16 @@ QString DtuListener::address() const {
 
 void DtuListener::accept() {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        if (m_connections.size() >= static_cast<std::size_t>(std::max(m_limits.maxConnections, 0))) {
+        if (m_connections.size() >=
+            static_cast<std::size_t>(std::max(m_limits.maxConnections, 0))) {
             const QString remote = remoteOf(*socket);
             socket->abort();
             socket->deleteLater();
-            qCInfo(serialLog).noquote() << "DTU connection from" << remote << "refused:"
-                                        << coreText(dtuClosingText(DtuClosing::TooManyConnections));
-            emit connectionClosed(remote, {}, coreText(dtuClosingText(DtuClosing::TooManyConnections)));
+            qCInfo(serialLog).noquote()
+                << "DTU connection from" << remote
+                << "refused:" << coreText(dtuClosingText(DtuClosing::TooManyConnections));
+            emit connectionClosed(remote, {},
+                                  coreText(dtuClosingText(DtuClosing::TooManyConnections)));
             continue;
         }
         socket->setReadBufferSize(ReadAheadBytes);
@@ -110,8 +117,10 @@ void DtuListener::accept() {
         m_connections.emplace(socket, std::move(connection));
         // The socket is the context: once it is closed nothing of it reaches the listener.
         connect(socket, &QTcpSocket::readyRead, socket, [this, c] { readFrom(*c); });
-        connect(socket, &QTcpSocket::disconnected, socket, [this, c] { close(*c, DtuClosing::Dropped); });
-        connect(socket, &QTcpSocket::errorOccurred, socket, [this, c] { close(*c, DtuClosing::Dropped); });
+        connect(socket, &QTcpSocket::disconnected, socket,
+                [this, c] { close(*c, DtuClosing::Dropped); });
+        connect(socket, &QTcpSocket::errorOccurred, socket,
+                [this, c] { close(*c, DtuClosing::Dropped); });
         connect(c->deadline, &QTimer::timeout, socket, [this, c] {
             close(*c, c->link == nullptr ? DtuClosing::NoRegistration : DtuClosing::Idle);
         });
@@ -128,8 +137,9 @@ void DtuListener::readFrom(Connection& connection) {
     if (bytes.isEmpty()) {
         return;
     }
-    const auto in = connection.splitter.incoming(
-        {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
+    const auto in =
+        connection.splitter.incoming({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                      static_cast<std::size_t>(bytes.size())});
     switch (connection.splitter.stage()) {
     case DtuStage::Refused:
         close(connection, connection.splitter.refusal());
@@ -192,7 +202,8 @@ void DtuListener::close(Connection& connection, DtuClosing reason) {
     const QString identity = QString::fromStdString(connection.splitter.identity());
     const QString words = coreText(dtuClosingText(reason));
     qCInfo(serialLog).noquote() << "DTU connection from" << connection.remote
-                                << (identity.isEmpty() ? QString() : identity) << "closed:" << words;
+                                << (identity.isEmpty() ? QString() : identity)
+                                << "closed:" << words;
     if (connection.link != nullptr && connection.link->connection == &connection) {
         Link& link = *connection.link;
         link.connection = nullptr;
@@ -213,7 +224,8 @@ void DtuListener::forgetOldLinks() {
         auto oldest = m_links.end();
         for (auto it = m_links.begin(); it != m_links.end(); ++it) {
             if (it->second.connection == nullptr && it->second.sink == nullptr &&
-                (oldest == m_links.end() || it->second.status.lastHeard < oldest->second.status.lastHeard)) {
+                (oldest == m_links.end() ||
+                 it->second.status.lastHeard < oldest->second.status.lastHeard)) {
                 oldest = it;
             }
         }

@@ -13,8 +13,9 @@ namespace kv7000 {
 
 // The tool's one port. Each opening looks up the port map's entry for the port number: a device
 // opens on the local serial adapter, a network entry (tcp://, rfc2217://, modbus-tcp://) connects
-// over the network transport, a dtu:IDENTITY entry attaches to the DTU at the listener, and an entry that cannot be used refuses to open with the reason
-// in lastError(). Everything above sees one SerialPort either way.
+// over the network transport, a dtu:IDENTITY entry attaches to the DTU at the listener, and an
+// entry that cannot be used refuses to open with the reason in lastError(). Everything above sees
+// one SerialPort either way.
 class ToolPort : public QObject, public SerialPort {
     Q_OBJECT
 

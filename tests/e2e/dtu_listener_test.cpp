@@ -4,10 +4,12 @@
 #include "live_tool.h"
 #include "qt/dtu_listener.h"
 #include "qt/qt_wording.h"
-#include "sensor/dtu_dialer.h"
 #include "qt/wake_timer.h"
+#include "sensor/dtu_dialer.h"
+#include "tool_process.h"
 #include "wake/wake_queue.h"
 
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -54,7 +56,8 @@ protected:
         ASSERT_TRUE(listener.start(QHostAddress::LocalHost, 0, &error)) << error.toStdString();
         QObject::connect(&listener, &DtuListener::connectionClosed,
                          [this](const QString&, const QString& identity, const QString& reason) {
-                             closed.push_back((identity + QStringLiteral(": ") + reason).toStdString());
+                             closed.push_back(
+                                 (identity + QStringLiteral(": ") + reason).toStdString());
                          });
     }
     void startTool() {
@@ -66,19 +69,26 @@ protected:
         tool = std::make_unique<Tool>(*port, messages);
         connectHandlers(*tool);
         timer = std::make_unique<Timer2Driver>(*tool);
+        monitorTimer = std::make_unique<MonitorTimer>(tool->monitor);
+        port->setLineObserver(monitorTimer.get());
         tool->gate.setAfterHandlers([this] { timer->sync(); });
         load(*tool);
     }
     void TearDown() override {
         if (tool) {
             tool->gate.setAfterHandlers({});
+            port->setLineObserver(nullptr);
         }
         wakeTimer.reset();
         queue.reset();
+        monitorTimer.reset();
         timer.reset();
         tool.reset();
         port.reset();
         sensors.clear();
+        // The connections it still holds end here, before what their signals reach is gone.
+        listener.disconnect();
+        listener.stop();
     }
     sensor::PtySensorSettings sensorSettings(std::uint16_t moisture) {
         sensor::PtySensorSettings settings;
@@ -105,10 +115,12 @@ protected:
     DtuListener listener;
     std::list<CallingSensor> sensors;
     std::vector<std::string> closed;
+    std::vector<std::string> ended; // the wake queue's outcomes
     RecordingOutlet messages;
     std::unique_ptr<ToolPort> port;
     std::unique_ptr<Tool> tool;
     std::unique_ptr<Timer2Driver> timer;
+    std::unique_ptr<MonitorTimer> monitorTimer;
     std::unique_ptr<WakeQueue> queue;
     std::unique_ptr<WakeTimer> wakeTimer;
 };
@@ -178,8 +190,7 @@ TEST_F(DtuListenerTest, DropMidReplyAndCallAgainThenTheWaitingWriteIsConfirmed) 
         timer->sync();
         wakeTimer->rearm();
     });
-    std::vector<std::string> ended;
-    queue->setOnEnded([&](const EndedRequest& e) { ended.push_back(wakeOutcomeText(e)); });
+    queue->setOnEnded([this](const EndedRequest& e) { ended.push_back(wakeOutcomeText(e)); });
     queue->setEnabled(true);
     ASSERT_TRUE(queue->setProbeInterval(100ms));
     sensor.hangUp();
@@ -198,7 +209,8 @@ TEST_F(DtuListenerTest, DropMidReplyAndCallAgainThenTheWaitingWriteIsConfirmed) 
 TEST_F(DtuListenerTest, RegistrationNotAllowedIsRefusedWithItsReason) {
     call(1111, "S9");
     ASSERT_TRUE(waitFor([&] { return !closed.empty(); }));
-    EXPECT_EQ(closed.front(), "S9: " + coreText(dtuClosingText(DtuClosing::NotAllowed)).toStdString());
+    EXPECT_EQ(closed.front(),
+              "S9: " + coreText(dtuClosingText(DtuClosing::NotAllowed)).toStdString());
     EXPECT_TRUE(listener.dtus().empty());
 }
 
@@ -224,31 +236,60 @@ TEST_F(DtuListenerTest, NewConnectionOfTheSameIdentityTakesOver) {
     EXPECT_EQ(listener.dtus().size(), 1U);
 }
 
-TEST_F(DtuListenerTest, ConnectionsBeyondTheLimitAndSilentOnesAreClosed) {
-    listener.setLimits({200, 1500ms, 600000ms});
-    auto& sensor = call(1234, "S1");
+TEST_F(DtuListenerTest, ConnectionsBeyondTheLimitAreClosedAndTheWorkingDtuIsServed) {
+    listener.setLimits({200, 60000ms, 600000ms});
+    call(1234, "S1");
     ASSERT_TRUE(waitFor([&] { return listener.isConnected("S1"); }));
     std::vector<std::unique_ptr<QTcpSocket>> callers;
     for (int i = 0; i < 300; ++i) {
         callers.push_back(connectRaw(listener.port()));
     }
-    // The first 199 are taken; the rest closed at once.
+    // The first 199 are taken; the rest closed as they come.
     ASSERT_TRUE(waitFor(
         [&] {
             return std::count_if(callers.begin(), callers.end(), [](const auto& s) {
                        return s->state() == QAbstractSocket::UnconnectedState;
                    }) == 101;
         },
-        10000));
+        15000));
     EXPECT_EQ(listener.connectionCount(), 200U);
-    // The DTU already working is served meanwhile.
     startTool();
     readOnce();
     EXPECT_EQ(tool->window.txtValue[0].text, "12.34");
-    // None of them registered: all gone after the registration time.
-    ASSERT_TRUE(waitFor([&] { return listener.connectionCount() == 1; }, 5000));
+}
+
+TEST_F(DtuListenerTest, CallersThatDoNotRegisterInTimeAreClosed) {
+    DtuRules rules;
+    rules.registration = {RegistrationKind::Bytes, 15};
+    listener.setRules(rules);
+    listener.setLimits({256, 300ms, 600000ms});
+    std::vector<std::unique_ptr<QTcpSocket>> callers;
+    for (int i = 0; i < 20; ++i) {
+        callers.push_back(connectRaw(listener.port()));
+    }
+    // One dribbles a registration that never ends.
+    ASSERT_TRUE(callers.front()->waitForConnected(2000));
+    callers.front()->write("86012");
+    ASSERT_TRUE(waitFor([&] { return listener.connectionCount() == 20; }));
+    ASSERT_TRUE(waitFor([&] { return closed.size() == 20; }));
+    EXPECT_EQ(listener.connectionCount(), 0U);
+    EXPECT_EQ(closed.front(),
+              ": " + coreText(dtuClosingText(DtuClosing::NoRegistration)).toStdString());
+}
+
+TEST_F(DtuListenerTest, HeartbeatsKeepADtuUpAndSilenceEndsIt) {
+    listener.setLimits({256, 10000ms, 300ms});
+    auto& beating = call(1111, "S1", 50ms);
+    auto silent = connectRaw(listener.port());
+    ASSERT_TRUE(silent->waitForConnected(2000));
+    silent->write("S2");
+    ASSERT_TRUE(waitFor([&] { return listener.isConnected("S1") && listener.isConnected("S2"); }));
+    ASSERT_TRUE(waitFor([&] { return !listener.isConnected("S2"); }));
+    runEventLoop(400);
     EXPECT_TRUE(listener.isConnected("S1"));
-    (void)sensor;
+    EXPECT_EQ(closed, std::vector<std::string>{
+                          "S2: " + coreText(dtuClosingText(DtuClosing::Idle)).toStdString()});
+    (void)beating;
 }
 
 TEST_F(DtuListenerTest, FloodFromARegisteredDtuStaysBoundedAndOthersAreServed) {
@@ -268,6 +309,60 @@ TEST_F(DtuListenerTest, FloodFromARegisteredDtuStaysBoundedAndOthersAreServed) {
     EXPECT_EQ(tool->window.txtValue[0].text, "12.34");
     ASSERT_TRUE(waitFor([&] { return listener.dtus().front().bytesIn == 64U * 64 * 1024; }, 20000));
     EXPECT_TRUE(listener.isConnected("S1"));
+}
+
+} // namespace
+} // namespace kv7000::testing
+
+namespace kv7000::testing {
+namespace {
+
+std::uint16_t freeLoopbackPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+TEST(DtuListenerProgram, ListPortsShowsTheDtusThatCalledWithinTheRegistrationTime) {
+    const std::uint16_t port = freeLoopbackPort();
+    sensor::PtySensor pty(sensor::PtySensorSettings{});
+    sensor::DtuDialer dialer(pty.slavePath(), 9600, {"127.0.0.1", port, "IMEI:4711", 50ms, "hb"});
+    const auto result = runProcess(
+        QStringLiteral(KV7000_TOOL_PATH),
+        {QStringLiteral("--dtu-listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+         QStringLiteral("--dtu-prefix"), QStringLiteral("IMEI:"), QStringLiteral("--dtu-heartbeat"),
+         QStringLiteral("hb"), QStringLiteral("--dtu-register-time"), QStringLiteral("2"),
+         QStringLiteral("--port"), QStringLiteral("COM3=/dev/null"),
+         QStringLiteral("--list-ports")});
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral("=dtu:4711\n"))) << result.out.toStdString();
+    EXPECT_TRUE(result.out.contains(QStringLiteral("dtu:4711 connected from 127.0.0.1:")))
+        << result.out.toStdString();
+}
+
+TEST(DtuListenerProgram, RefusesAnAddressThatIsNotExplicitAndRulesThatCannotBeRead) {
+    const std::pair<QStringList, const char*> cases[] = {
+        {{QStringLiteral("--dtu-listen"), QStringLiteral("localhost:9000")}, "--dtu-listen needs"},
+        {{QStringLiteral("--dtu-listen"), QStringLiteral("::1:9000")}, "--dtu-listen needs"},
+        {{QStringLiteral("--dtu-listen"), QStringLiteral("127.0.0.1:0")}, "--dtu-listen needs"},
+        {{QStringLiteral("--dtu-listen"), QStringLiteral("[::1]:9000"),
+          QStringLiteral("--dtu-register"), QStringLiteral("bytes:0")},
+         "--dtu-register needs"},
+        {{QStringLiteral("--dtu-heartbeat"), QStringLiteral("ping")},
+         "--dtu-heartbeat needs --dtu-listen"},
+        {{QStringLiteral("--dtu-listen"), QStringLiteral("127.0.0.1:9000"),
+          QStringLiteral("--dtu-allow"), QStringLiteral("/nonexistent/allow")},
+         "--dtu-allow: cannot read"},
+        {{QStringLiteral("--port"), QStringLiteral("COM2=dtu: x")}, "a DTU is named dtu:IDENTITY"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+        const auto result = runProcess(QStringLiteral(KV7000_TOOL_PATH),
+                                       arguments + QStringList{QStringLiteral("--list-ports")});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.err.contains(QLatin1String(message))) << result.err.toStdString();
+    }
 }
 
 } // namespace

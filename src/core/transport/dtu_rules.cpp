@@ -120,7 +120,8 @@ std::string heartbeatText(std::span<const std::uint8_t> heartbeat) {
 bool isValidIdentity(std::string_view identity) {
     return !identity.empty() && identity.size() <= 2 * MaxRegistrationBytes &&
            identity.front() != ' ' && identity.back() != ' ' &&
-           std::all_of(identity.begin(), identity.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+           std::all_of(identity.begin(), identity.end(),
+                       [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 std::set<std::string> parseAllowList(std::string_view text, std::size_t* badLine) {

@@ -16,11 +16,13 @@ bool startsWith(std::span<const std::uint8_t> bytes, std::span<const std::uint8_
 
 bool endsWith(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> tail) {
     return !tail.empty() && bytes.size() >= tail.size() &&
-           std::equal(tail.begin(), tail.end(), bytes.end() - static_cast<std::ptrdiff_t>(tail.size()));
+           std::equal(tail.begin(), tail.end(),
+                      bytes.end() - static_cast<std::ptrdiff_t>(tail.size()));
 }
 
 bool isText(std::span<const std::uint8_t> bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; });
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; });
 }
 
 } // namespace

@@ -13,16 +13,16 @@ namespace kv7000 {
 // the rest.
 enum class DtuClosing {
     None,
-    NotText,         // the registration holds bytes that are no printable text
-    TooLong,         // the first packet is longer than any registration
-    MissingPrefix,   // the registration does not start with the prefix to strip
-    NotAllowed,      // the identity is not on the allow-list
-    NoRegistration,  // nothing registered in the registration time
-    Idle,            // not a byte, heartbeats included, in the idle time
-    TakenOver,       // a newer connection registered the same identity
+    NotText,        // the registration holds bytes that are no printable text
+    TooLong,        // the first packet is longer than any registration
+    MissingPrefix,  // the registration does not start with the prefix to strip
+    NotAllowed,     // the identity is not on the allow-list
+    NoRegistration, // nothing registered in the registration time
+    Idle,           // not a byte, heartbeats included, in the idle time
+    TakenOver,      // a newer connection registered the same identity
     TooManyConnections,
-    Dropped,         // the DTU or the network ended it
-    Stopped,         // the listener was stopped
+    Dropped, // the DTU or the network ended it
+    Stopped, // the listener was stopped
 };
 
 // A person's words for the reason, the core's Chinese (translatable); empty for None.
