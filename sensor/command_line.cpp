@@ -96,6 +96,9 @@ public:
         while (m_at < m_args.size() && m_result.action == CommandLine::Action::Run) {
             readOne();
         }
+        if (m_result.action == CommandLine::Action::Run) {
+            finishDial();
+        }
         return m_result;
     }
 
@@ -162,7 +165,8 @@ private:
         }
         for (const std::string_view name :
              {"--address", "--baud", "--register", "--time-scale", "--slow-reply", "--byte-gap",
-              "--exception", "--flood", "--link", "--tcp-listen", "--echo-not-kept"}) {
+              "--exception", "--flood", "--link", "--tcp-listen", "--echo-not-kept", "--dial",
+              "--registration", "--heartbeat"}) {
             if (m_option == name) {
                 return true;
             }
@@ -258,6 +262,16 @@ private:
             } else {
                 refuse(value, "a settings register from 2 to 7");
             }
+        } else if (m_option == "--dial") {
+            readDial(value);
+        } else if (m_option == "--registration") {
+            if (value.empty()) {
+                refuse(value, "the text the sensor registers with");
+            } else {
+                m_registration = std::string(value);
+            }
+        } else if (m_option == "--heartbeat") {
+            readHeartbeat(value);
         } else if (m_option == "--link") {
             if (value.empty()) {
                 refuse(value, "a path");
@@ -265,6 +279,51 @@ private:
                 m_result.link = std::string(value);
             }
         }
+    }
+
+    void finishDial() {
+        if (!m_dialing) {
+            if (!m_registration.empty() || m_dial.heartbeatEvery.count() > 0) {
+                fail("--registration and --heartbeat need --dial");
+            }
+            return;
+        }
+        if (m_result.tcpListen) {
+            fail("--dial and --tcp-listen exclude each other");
+            return;
+        }
+        m_dial.registration = m_registration;
+        m_result.dial = m_dial;
+    }
+
+    void readDial(std::string_view value) {
+        const std::size_t colon = value.rfind(':');
+        std::string_view host = value.substr(0, colon);
+        if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+            host = host.substr(1, host.size() - 2);
+        }
+        const auto port = colon == std::string_view::npos
+                              ? std::nullopt
+                              : parseWhole(value.substr(colon + 1), 1, UINT16_MAX);
+        if (host.empty() || !port) {
+            refuse(value, "HOST:PORT, an IPv6 address in brackets");
+            return;
+        }
+        m_dial.host = std::string(host);
+        m_dial.port = static_cast<std::uint16_t>(*port);
+        m_dialing = true;
+    }
+
+    void readHeartbeat(std::string_view value) {
+        const std::size_t colon = value.find(':');
+        const auto millis =
+            colon == std::string_view::npos ? std::nullopt : parseScaled(value.substr(0, colon), 3);
+        if (!millis || *millis < 1 || *millis > 3'600'000 || colon + 1 == value.size()) {
+            refuse(value, "SECONDS:TEXT with seconds from 0.001 to 3600");
+            return;
+        }
+        m_dial.heartbeatEvery = std::chrono::milliseconds(*millis);
+        m_dial.heartbeat = std::string(value.substr(colon + 1));
     }
 
     void readRegisterAssignment(std::string_view value) {
@@ -299,6 +358,9 @@ private:
     std::string_view m_option;
     std::optional<std::string_view> m_inlineValue;
     CommandLine m_result;
+    DialSettings m_dial;
+    std::string m_registration;
+    bool m_dialing = false;
 };
 
 } // namespace
@@ -323,6 +385,12 @@ Line:
   --tcp-listen PORT    serve the line as RTU over TCP on 127.0.0.1:PORT (0: a free port), as a
                        serial device server does, and print tcp://127.0.0.1:PORT first instead;
                        the line runs at --baud (default 9600)
+  --dial HOST:PORT     call a DTU listener at HOST:PORT (an IPv6 address in brackets), as a 4G
+                       DTU does, and carry the line over that connection; called again after
+                       a drop; the line runs at --baud (default 9600)
+  --registration TEXT  with --dial: the registration packet sent first on each connection
+  --heartbeat S:TEXT   with --dial: send TEXT in a packet of its own every S seconds (e.g. 60:ping,
+                       0.5:ping)
   --verbose            one line per chunk received and frame sent, on standard error
 
 Start values of the registers:

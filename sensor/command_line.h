@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sensor/dial_settings.h"
 #include "sensor/slave_settings.h"
 
 #include <cstdint>
@@ -22,6 +23,8 @@ struct CommandLine {
     // Serve the line as RTU over TCP on 127.0.0.1 at this port (0: a free one) instead of
     // printing the device.
     std::optional<std::uint16_t> tcpListen;
+    // Call a DTU listener at this place, as a DTU does, instead of printing the device.
+    std::optional<DialSettings> dial;
     std::string error; // why the arguments were refused, for Action::Error
 
     friend bool operator==(const CommandLine&, const CommandLine&) = default;

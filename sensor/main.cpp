@@ -1,6 +1,7 @@
 // kv7000-sensor: one virtual sensor on a pty, until SIGINT, SIGTERM or SIGHUP.
 
 #include "sensor/command_line.h"
+#include "sensor/dtu_dialer.h"
 #include "sensor/pty_sensor.h"
 #include "sensor/tcp_bridge.h"
 
@@ -85,12 +86,17 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::unique_ptr<TcpBridge> bridge;
+        std::unique_ptr<DtuDialer> dialer;
         if (command.tcpListen) {
             bridge = std::make_unique<TcpBridge>(sensor.slavePath(),
                                                  command.slave.ownBaud.value_or(DefaultBaud),
                                                  *command.tcpListen);
             std::printf("tcp://127.0.0.1:%u\n", static_cast<unsigned>(bridge->port()));
         } else {
+            if (command.dial) {
+                dialer = std::make_unique<DtuDialer>(
+                    sensor.slavePath(), command.slave.ownBaud.value_or(DefaultBaud), *command.dial);
+            }
             std::printf("%s\n", sensor.slavePath().c_str());
         }
         std::fflush(stdout);
@@ -99,6 +105,7 @@ int main(int argc, char** argv) {
         while (sigwait(&endSignals, &signal) != 0) {
         }
         bridge.reset();
+        dialer.reset();
         sensor.stop();
         if (!command.link.empty()) {
             std::error_code ignored;

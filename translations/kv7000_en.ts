@@ -711,6 +711,46 @@ The rows not written wait in memory (at most %3) and are written once the file t
         <source>缺少 format = 1</source>
         <translation>format = 1 is missing</translation>
     </message>
+    <message>
+        <source>注册包不是文本</source>
+        <translation>the registration is not text</translation>
+    </message>
+    <message>
+        <source>注册包太长</source>
+        <translation>the registration is too long</translation>
+    </message>
+    <message>
+        <source>注册包没有约定的前缀</source>
+        <translation>the registration lacks the agreed prefix</translation>
+    </message>
+    <message>
+        <source>身份不在允许列表中</source>
+        <translation>identity not on the allow-list</translation>
+    </message>
+    <message>
+        <source>未在规定时间内注册</source>
+        <translation>no registration in time</translation>
+    </message>
+    <message>
+        <source>长时间没有数据</source>
+        <translation>idle too long</translation>
+    </message>
+    <message>
+        <source>同一身份的新连接接替了它</source>
+        <translation>taken over by a new connection of the same identity</translation>
+    </message>
+    <message>
+        <source>连接数已达上限</source>
+        <translation>too many connections</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>connection ended</translation>
+    </message>
+    <message>
+        <source>监听已停止</source>
+        <translation>listener stopped</translation>
+    </message>
 </context>
 <context>
     <name>frmMain</name>
@@ -896,6 +936,21 @@ The rows not written wait in memory (at most %3) and are written once the file t
     </message>
 </context>
 <context>
+    <name>kv7000::DtuSerialPort</name>
+    <message>
+        <source>DTU 接入未启动</source>
+        <translation>the DTU listener is not running</translation>
+    </message>
+    <message>
+        <source>DTU %1 尚未接入</source>
+        <translation>DTU %1 has not called in</translation>
+    </message>
+    <message>
+        <source>DTU 接入已停止</source>
+        <translation>the DTU listener stopped</translation>
+    </message>
+</context>
+<context>
     <name>kv7000::FinderDialog</name>
     <message>
         <source>所有端口 (否则只查 COM%1)</source>
@@ -1016,7 +1071,7 @@ modbus-tcp://HOST:PORT  Modbus TCP to RTU gateway</translation>
     </message>
     <message>
         <source>网络端口的回复超时另加此余量, 或测得的连接时间 (取较大者)</source>
-        <translation>A network port's reply timeout adds this, or the measured connect time when longer</translation>
+        <translation>A network port&apos;s reply timeout adds this, or the measured connect time when longer</translation>
     </message>
     <message>
         <source>COM%1 出现了两次</source>
@@ -1247,6 +1302,18 @@ modbus-tcp://HOST:PORT  Modbus TCP to RTU gateway</translation>
     <message>
         <source>已连接 %1 ms</source>
         <translation>connected in %1 ms</translation>
+    </message>
+    <message>
+        <source>DTU 身份不能为空，也不能以空格开头或结尾</source>
+        <translation>a DTU identity cannot be empty or start or end with a blank</translation>
+    </message>
+    <message>
+        <source>DTU 已接入</source>
+        <translation>DTU connected</translation>
+    </message>
+    <message>
+        <source>DTU 未连接，等它重新接入</source>
+        <translation>DTU away, waiting for it to call again</translation>
     </message>
 </context>
 <context>

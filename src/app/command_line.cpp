@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/dtu_options.h"
 #include "app/network_options.h"
 #include "app/provision_options.h"
 #include "app/scan_options.h"
@@ -43,10 +44,13 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         QStringLiteral("Map port COMn (1 to 25) of the port list to DEVICE, a path or a device "
                        "name, or a network port: tcp://HOST:PORT (RTU over TCP), "
                        "rfc2217://HOST:PORT (a serial server with COM port control) or "
-                       "modbus-tcp://HOST:PORT (a Modbus TCP gateway). Repeatable."),
+                       "modbus-tcp://HOST:PORT (a Modbus TCP gateway), or dtu:IDENTITY (a DTU "
+                       "that calls --dtu-listen). Repeatable."),
         QStringLiteral("COMn=DEVICE"));
     const QCommandLineOption listPortsOption(
-        QStringLiteral("list-ports"), QStringLiteral("Print which device each port stands for."));
+        QStringLiteral("list-ports"),
+        QStringLiteral("Print which device each port stands for; with --dtu-listen, after "
+                       "listening for the registration time, also the DTUs that called in."));
     const QCommandLineOption virtualSensorOption(
         QStringLiteral("virtual-sensor"),
         QStringLiteral("Start a virtual sensor in this process and map COM1 to it."));
@@ -87,6 +91,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     parser.addOptions(scanOptions.options());
     const NetworkOptions networkOptions;
     parser.addOptions(networkOptions.options());
+    const DtuOptions dtuOptions;
+    parser.addOptions(dtuOptions.options());
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -183,6 +189,13 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         result.exitCode = 2;
         return result;
     }
+    auto dtu = dtuOptions.read(parser);
+    if (!dtu.error.isEmpty()) {
+        result.output = dtu.error + QStringLiteral("\n");
+        result.exitCode = 2;
+        return result;
+    }
+    options.dtu = std::move(dtu.listen);
     result.options = options;
     return result;
 }

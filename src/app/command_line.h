@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/dtu_options.h"
 #include "finder/finder_options.h"
 #include "qt/language.h"
 
@@ -32,6 +33,7 @@ struct ToolOptions {
     // --connect-timeout and --round-trip of network ports, over what the window remembers.
     std::optional<std::chrono::milliseconds> connectTimeout;
     std::optional<std::chrono::milliseconds> roundTrip;
+    std::optional<DtuListen> dtu; // --dtu-listen and its rules
 };
 
 // What the command line asks for: the options, or a message and an exit code (0 after --help

@@ -1,6 +1,7 @@
 #include "app/network_options.h"
 
 #include "qt/network_serial_port.h"
+#include "transport/dtu_entry.h"
 #include "transport/network_entry.h"
 
 namespace kv7000 {
@@ -51,6 +52,12 @@ NetworkOptions::Read NetworkOptions::read(const QCommandLineParser& parser) cons
 
 QString networkEntryError(const QString& entry) {
     const std::string text = entry.toStdString();
+    if (isDtuEntry(text)) {
+        return dtuEntryIdentity(text)
+                   ? QString()
+                   : QStringLiteral("a DTU is named dtu:IDENTITY, the identity "
+                                    "printable text with no blank at either end");
+    }
     if (!isNetworkEntry(text)) {
         return {};
     }

@@ -5,6 +5,8 @@
 #include "app/scan_command.h"
 #include "form/tool.h"
 #include "handlers/wiring.h"
+#include "qt/dtu_listener.h"
+#include "qt/dtu_port_entries.h"
 #include "qt/exchange_log_file.h"
 #include "qt/language.h"
 #include "qt/log_target.h"
@@ -27,6 +29,7 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -36,14 +39,36 @@ namespace {
 
 using namespace kv7000;
 
-int listPorts(const PortMap& map) {
+int listPorts(const PortMap& map, const DtuListener* dtus) {
     if (map.entries().empty()) {
         std::cerr << "No serial devices found; map one with --port COMn=DEVICE." << std::endl;
     }
     for (const auto& [number, device] : map.entries()) {
         std::cout << "COM" << number << '=' << device.toStdString() << '\n';
     }
+    if (dtus != nullptr) {
+        for (const DtuStatus& dtu : dtus->dtus()) {
+            std::cout << "dtu:" << dtu.identity << (dtu.connected ? " connected from " : " was at ")
+                      << dtu.remote.toStdString() << ", " << dtu.heartbeats << " heartbeats\n";
+        }
+    }
     return 0;
+}
+
+// Listens as the command line asks; nothing when it does not, false when it cannot.
+bool startDtuListener(const ToolOptions& options, std::unique_ptr<DtuListener>& listener) {
+    if (!options.dtu) {
+        return true;
+    }
+    listener = std::make_unique<DtuListener>();
+    listener->setRules(options.dtu->rules);
+    listener->setLimits(options.dtu->limits);
+    QString error;
+    if (!listener->start(options.dtu->address, options.dtu->port, &error)) {
+        std::cerr << "--dtu-listen: " << error.toStdString() << std::endl;
+        return false;
+    }
+    return true;
 }
 
 int runScript(const QString& path, ToolPort& port, ExchangeLogFile& log,
@@ -236,14 +261,37 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
     for (const auto& [number, device] : options.ports) {
         portMap.setDevice(number, device);
     }
+    std::unique_ptr<DtuListener> dtuListener;
+    if (!startDtuListener(options, dtuListener)) {
+        return 1;
+    }
     if (options.listPorts) {
-        return listPorts(portMap);
+        if (dtuListener) {
+            // The DTUs that call within the registration time are listed with the ports.
+            QObject::connect(
+                dtuListener.get(), &DtuListener::dtuRegistered,
+                [&portMap](const QString& identity) { mapDtuEntry(portMap, identity); });
+            QTimer::singleShot(options.dtu->limits.registrationTime, QCoreApplication::quit);
+            QCoreApplication::exec();
+        }
+        return listPorts(portMap, dtuListener.get());
     }
 
     // A signal leaves the event loop, so that the port below is closed and its lock removed.
     const SignalExit signalExit;
     ToolPort port(portMap);
     port.setNetworkTimes(networkTimes(settings, options));
+    if (dtuListener) {
+        port.setDtuListener(dtuListener.get());
+        // Each DTU that calls gets a port number of its own, unless --port named it.
+        QObject::connect(dtuListener.get(), &DtuListener::dtuRegistered, &port,
+                         [&port](const QString& identity) {
+                             PortMap map = port.portMap();
+                             if (mapDtuEntry(map, identity)) {
+                                 port.setPortMap(std::move(map));
+                             }
+                         });
+    }
     if (options.scan) {
         return runScan(*options.scan, port, options.ports, log, std::move(valueLog), std::cout,
                        std::cerr);

@@ -1,6 +1,7 @@
 #include "qt/tool_port.h"
 
 #include "qt/qt_wording.h"
+#include "transport/dtu_entry.h"
 #include "transport/network_entry.h"
 
 namespace kv7000 {
@@ -10,10 +11,12 @@ ToolPort::ToolPort(PortMap portMap, QObject* parent)
     , m_portMap(portMap)
     , m_local(std::move(portMap)) {
     connect(&m_network, &NetworkSerialPort::linkStateChanged, this, &ToolPort::linkStateChanged);
+    connect(&m_dtu, &DtuSerialPort::linkStateChanged, this, &ToolPort::linkStateChanged);
 }
 
 bool ToolPort::setCommPort(std::int16_t number) {
-    if (PortOpen() || !m_local.setCommPort(number) || !m_network.setCommPort(number)) {
+    if (PortOpen() || !m_local.setCommPort(number) || !m_network.setCommPort(number) ||
+        !m_dtu.setCommPort(number)) {
         return false;
     }
     m_commPort = number;
@@ -21,7 +24,8 @@ bool ToolPort::setCommPort(std::int16_t number) {
 }
 
 bool ToolPort::setSettings(const std::string& settings) {
-    return !PortOpen() && m_local.setSettings(settings) && m_network.setSettings(settings);
+    return !PortOpen() && m_local.setSettings(settings) && m_network.setSettings(settings) &&
+           m_dtu.setSettings(settings);
 }
 
 bool ToolPort::setPortOpen(bool open) {
@@ -33,6 +37,16 @@ bool ToolPort::setPortOpen(bool open) {
     }
     m_refusal.clear();
     const auto entry = m_portMap.device(m_commPort);
+    if (entry && isDtuEntry(entry->toStdString())) {
+        m_active = &m_dtu;
+        const auto identity = dtuEntryIdentity(entry->toStdString());
+        if (!identity) {
+            m_refusal = tr("DTU 身份不能为空，也不能以空格开头或结尾").toStdString();
+            return false;
+        }
+        m_dtu.setIdentity(*identity);
+        return m_dtu.setPortOpen(true);
+    }
     if (!entry || !isNetworkEntry(entry->toStdString())) {
         m_active = &m_local;
         return m_local.setPortOpen(true);
@@ -53,16 +67,19 @@ void ToolPort::setRThreshold(int threshold) {
     m_rThreshold = std::max(threshold, 0);
     m_local.setRThreshold(threshold);
     m_network.setRThreshold(threshold);
+    m_dtu.setRThreshold(threshold);
 }
 
 void ToolPort::setOnComm(CommEventHandler handler) {
     m_local.setOnComm(handler);
-    m_network.setOnComm(std::move(handler));
+    m_network.setOnComm(handler);
+    m_dtu.setOnComm(std::move(handler));
 }
 
 void ToolPort::setLineObserver(LineObserver* observer) {
     m_local.setLineObserver(observer);
     m_network.setLineObserver(observer);
+    m_dtu.setLineObserver(observer);
 }
 
 std::string ToolPort::lastError() const {
@@ -75,6 +92,9 @@ void ToolPort::setPortMap(PortMap portMap) {
 }
 
 QString ToolPort::linkWords() const {
+    if (m_active == &m_dtu && m_dtu.PortOpen()) {
+        return m_dtu.dtuConnected() ? tr("DTU 已接入") : tr("DTU 未连接，等它重新接入");
+    }
     if (m_active != &m_network) {
         return {};
     }

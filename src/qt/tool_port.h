@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form/serial_port.h"
+#include "qt/dtu_serial_port.h"
 #include "qt/network_serial_port.h"
 #include "qt/port_map.h"
 #include "qt/qt_serial_port.h"
@@ -12,8 +13,9 @@ namespace kv7000 {
 
 // The tool's one port. Each opening looks up the port map's entry for the port number: a device
 // opens on the local serial adapter, a network entry (tcp://, rfc2217://, modbus-tcp://) connects
-// over the network transport, and an entry that cannot be used refuses to open with the reason
-// in lastError(). Everything above sees one SerialPort either way.
+// over the network transport, a dtu:IDENTITY entry attaches to the DTU at the listener, and an
+// entry that cannot be used refuses to open with the reason in lastError(). Everything above sees
+// one SerialPort either way.
 class ToolPort : public QObject, public SerialPort {
     Q_OBJECT
 
@@ -45,6 +47,8 @@ public:
     void setNetworkTimes(NetworkTimes times) { m_network.setTimes(times); }
     NetworkTimes networkTimes() const { return m_network.times(); }
     const NetworkSerialPort& network() const { return m_network; }
+    // Where dtu: entries find their DTUs; none: they do not open.
+    void setDtuListener(DtuListener* listener) { m_dtu.setListener(listener); }
     // Where the network connection stands, in words for the status bar; empty for a local port.
     QString linkWords() const;
 
@@ -56,6 +60,7 @@ private:
     PortMap m_portMap;
     QtSerialPort m_local;
     NetworkSerialPort m_network;
+    DtuSerialPort m_dtu;
     SerialPort* m_active = &m_local;
     std::int16_t m_commPort = 1;
     int m_rThreshold = 0;

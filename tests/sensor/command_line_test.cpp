@@ -95,6 +95,16 @@ const AcceptedCase Accepted[] = {
          c.action = CommandLine::Action::Help;
      }},
     {"version", {"--version"}, [](CommandLine& c) { c.action = CommandLine::Action::Version; }},
+    {"dial_as_a_dtu",
+     {"--dial", "127.0.0.1:9000", "--registration", "S1", "--heartbeat=0.5:ping"},
+     [](CommandLine& c) {
+         c.dial = DialSettings{"127.0.0.1", 9000, "S1", 500ms, "ping"};
+     }},
+    {"dial_ipv6_without_registration",
+     {"--heartbeat", "60:hb", "--dial", "[::1]:1"},
+     [](CommandLine& c) {
+         c.dial = DialSettings{"::1", 1, "", 60000ms, "hb"};
+     }},
 };
 
 class CommandLineAccepts : public ::testing::TestWithParam<AcceptedCase> {};
@@ -142,6 +152,12 @@ const RefusedCase Refused[] = {
     {"echo_not_kept_measured_value",
      {"--echo-not-kept", "1"},
      "--echo-not-kept: expected a settings register from 2 to 7, got '1'"},
+    {"dial_without_port", {"--dial", "localhost"}, "--dial: expected HOST:PORT"},
+    {"dial_port_0", {"--dial", "h:0"}, "--dial: expected HOST:PORT"},
+    {"heartbeat_without_text", {"--dial", "h:1", "--heartbeat", "5:"}, "--heartbeat: expected"},
+    {"heartbeat_without_dial", {"--heartbeat", "5:ping"}, "need --dial"},
+    {"registration_without_dial", {"--registration", "S1"}, "need --dial"},
+    {"dial_and_tcp_listen", {"--dial", "h:1", "--tcp-listen", "0"}, "exclude each other"},
     {"first_refusal_wins", {"--address", "0", "--bogus"}, "--address: expected"},
 };
 
