@@ -125,7 +125,10 @@ bool finishOnStandardError(RowLog& log, const QString& label, const QString& pat
     if (unwritten == 0) {
         return true;
     }
-    std::cerr << QStringLiteral("%1: %2 rows not written to %3").arg(label).arg(unwritten).arg(path)
+    std::cerr << QStringLiteral("%1: %2 rows not written to %3")
+                     .arg(label)
+                     .arg(unwritten)
+                     .arg(path)
                      .toStdString();
     if (!log.failure().isEmpty()) {
         std::cerr << ": " << log.failure().toStdString();

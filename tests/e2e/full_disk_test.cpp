@@ -38,11 +38,11 @@ QStringList linesOf(const QString& path) {
 
 // The count in "LABEL: N rows not written to PATH: REASON", or -1 when no line says so.
 int notWritten(const QString& err, const QString& label, const QString& path) {
-    const QRegularExpression line(QStringLiteral("^%1: (\\d+) rows not written to %2: File too "
-                                                 "large$")
-                                      .arg(QRegularExpression::escape(label),
-                                           QRegularExpression::escape(path)),
-                                  QRegularExpression::MultilineOption);
+    const QRegularExpression line(
+        QStringLiteral("^%1: (\\d+) rows not written to %2: File too "
+                       "large$")
+            .arg(QRegularExpression::escape(label), QRegularExpression::escape(path)),
+        QRegularExpression::MultilineOption);
     const auto match = line.match(err);
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }

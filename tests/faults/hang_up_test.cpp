@@ -30,13 +30,12 @@ public:
     SerialLogLines() {
         lines().clear();
         QLoggingCategory::setFilterRules(QStringLiteral("kv7000.serial.info=true"));
-        m_previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext& context, const QString& text) {
-                if (context.category != nullptr &&
-                    std::string(context.category) == "kv7000.serial") {
-                    lines().append(text);
-                }
-            });
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context,
+                                               const QString& text) {
+            if (context.category != nullptr && std::string(context.category) == "kv7000.serial") {
+                lines().append(text);
+            }
+        });
     }
     ~SerialLogLines() {
         qInstallMessageHandler(m_previous);

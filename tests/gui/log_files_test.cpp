@@ -302,15 +302,14 @@ void LogFilesTest::sameFileKnowsAFileByAnyOfItsNames_data() {
     QTest::newRow("samePath") << one << one << true;
     QTest::newRow("symbolicLink") << one << symbolic << true;
     QTest::newRow("hardLink") << one << hard << true;
-    QTest::newRow("throughALinkedFolder") << one << linkedFolder + QStringLiteral("/one.csv")
-                                          << true;
+    QTest::newRow("throughALinkedFolder")
+        << one << linkedFolder + QStringLiteral("/one.csv") << true;
     QTest::newRow("otherFile") << one << other << false;
     QTest::newRow("oneNewName") << m_folder.filePath(QStringLiteral("new.csv"))
                                 << linkedFolder + QStringLiteral("/new.csv") << true;
     QTest::newRow("twoNewNames") << m_folder.filePath(QStringLiteral("a.csv"))
                                  << m_folder.filePath(QStringLiteral("b.csv")) << false;
-    QTest::newRow("newAndExisting") << m_folder.filePath(QStringLiteral("new.csv")) << one
-                                    << false;
+    QTest::newRow("newAndExisting") << m_folder.filePath(QStringLiteral("new.csv")) << one << false;
     QTest::newRow("aDevice") << pty.path << one << false;
 }
 
@@ -339,8 +338,8 @@ void LogFilesTest::theTrafficWindowSavesWholeOrNotAtAll_data() {
                               << rlim_t{100} << false;
     QTest::newRow("diskFullOverAnEarlierSave")
         << m_folder.filePath(QStringLiteral("kept.csv")) << old << rlim_t{100} << false;
-    QTest::newRow("missingFolder") << m_folder.filePath(QStringLiteral("missing/saved.csv"))
-                                   << none << noLimit << false;
+    QTest::newRow("missingFolder")
+        << m_folder.filePath(QStringLiteral("missing/saved.csv")) << none << noLimit << false;
     QTest::newRow("folder") << m_folder.path() << none << noLimit << false;
     // Saving over a device would put a file in its place.
     QTest::newRow("nullDevice") << QStringLiteral("/dev/null") << none << noLimit << false;
@@ -377,8 +376,9 @@ void LogFilesTest::theTrafficWindowSavesWholeOrNotAtAll() {
             QVERIFY(earlier.open(QIODevice::ReadOnly));
             QCOMPARE(earlier.readAll(), before);
         }
-        QCOMPARE(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden).filter(
-                     QStringLiteral(".csv.")),
+        QCOMPARE(QDir(m_folder.path())
+                     .entryList(QDir::Files | QDir::Hidden)
+                     .filter(QStringLiteral(".csv.")),
                  QStringList());
         return;
     }
