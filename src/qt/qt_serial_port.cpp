@@ -162,10 +162,10 @@ bool QtSerialPort::thresholdMet() const {
            m_received.size() >= static_cast<std::size_t>(m_rThreshold);
 }
 
-void QtSerialPort::readArrived() {
+bool QtSerialPort::readArrived() {
     const QByteArray chunk = m_port.readAll();
     if (chunk.isEmpty()) {
-        return;
+        return false;
     }
     const auto* first = reinterpret_cast<const std::uint8_t*>(chunk.constData());
     const std::span<const std::uint8_t> bytes(first, static_cast<std::size_t>(chunk.size()));
@@ -179,17 +179,18 @@ void QtSerialPort::readArrived() {
     if (m_observer != nullptr) {
         m_observer->bytesArrived(bytes, LineClock::now());
     }
+    return true;
 }
 
 void QtSerialPort::onReadyRead() {
     ++m_wakeUps;
-    const std::size_t before = m_received.size();
+    bool arrived = false;
     // QSerialPort reads all the driver holds as long as its buffer has room, and it emits no
     // readyRead for bytes it reads inside a handler that runs a nested event loop (a message box):
     // those are taken here once the handler is back, so none waits for more bytes to come.
     do {
         m_driverDrained = m_port.bytesAvailable() < ReceiveBufferBytes;
-        readArrived();
+        arrived = readArrived() || arrived;
         // Delivered at once: the event gate holds the event back while a handler runs, so no
         // handler starts inside another.
         if (thresholdMet()) {
@@ -198,7 +199,7 @@ void QtSerialPort::onReadyRead() {
     } while (m_port.isOpen() && m_port.bytesAvailable() > 0);
     m_driverDrained = false;
     // A notification that brought nothing may be the line's end, which reads as ready for ever.
-    if (m_port.isOpen() && m_received.size() == before && lineHungUp()) {
+    if (!arrived && lineHungUp()) {
         loseDevice(tr("线路已挂断").toStdString());
     }
 }

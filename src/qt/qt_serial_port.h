@@ -61,8 +61,9 @@ private:
     void loseDevice(std::string reason);
     // Says in the log how often the last port error came again, once it stops coming.
     void logRepeatedError();
-    // Moves what the driver holds into the receive buffer, telling the observer.
-    void readArrived();
+    // Moves what the driver holds into the receive buffer, telling the observer; whether any
+    // byte came.
+    bool readArrived();
     void deliverEvent(int commEvent);
     bool thresholdMet() const;
 
