@@ -554,8 +554,6 @@ The rows not written wait in memory (at most %3) and are written once the file t
         <translation>late reply</translation>
     </message>
     <message>
-        <source>工具已关闭</source>
-        <translation>the tool closed</translation>
         <source>未知的网络类型，请用 tcp://、rfc2217:// 或 modbus-tcp://</source>
         <translation>unknown scheme; use tcp://, rfc2217:// or modbus-tcp://</translation>
     </message>
@@ -608,16 +606,12 @@ The rows not written wait in memory (at most %3) and are written once the file t
         <translation>stop bits</translation>
     </message>
     <message>
-        <source>远端串口未接受%1 %2</source>
-        <translation>the remote port did not take %1 %2</translation>
         <source>窗体的波特率列表没有这个波特率, 不能使用</source>
         <translation>the form&apos;s baud list does not offer this rate: it cannot be used</translation>
     </message>
     <message>
-        <source>窗体的端口列表没有这个端口, 不能使用</source>
-        <translation>the form&apos;s port list has no such port: it cannot be used</translation>
         <source>传感器的值不能用设置按钮写入 (%1)</source>
-        <translation>the sensor's value cannot be written by its set button (%1)</translation>
+        <translation>the sensor&apos;s value cannot be written by its set button (%1)</translation>
     </message>
     <message>
         <source>这是一个文件夹, 不是配置方案文件</source>
@@ -750,6 +744,22 @@ The rows not written wait in memory (at most %3) and are written once the file t
     <message>
         <source>监听已停止</source>
         <translation>listener stopped</translation>
+    </message>
+    <message>
+        <source>窗体的端口列表没有这个端口, 不能使用</source>
+        <translation>the form&apos;s port list has no such port: it cannot be used</translation>
+    </message>
+    <message>
+        <source>你输入的值有误，正确的值范围为0到6!</source>
+        <translation>The value you entered is not valid: it must be from 0 to 6!</translation>
+    </message>
+    <message>
+        <source>工具已关闭</source>
+        <translation>the tool closed</translation>
+    </message>
+    <message>
+        <source>远端串口未接受%1 %2</source>
+        <translation>the remote port did not take %1 %2</translation>
     </message>
 </context>
 <context>
@@ -1197,7 +1207,7 @@ modbus-tcp://HOST:PORT  Modbus TCP to RTU gateway</translation>
     </message>
     <message>
         <source>无法读取传感器的设置: %1</source>
-        <translation>Cannot read the sensor's settings: %1</translation>
+        <translation>Cannot read the sensor&apos;s settings: %1</translation>
     </message>
     <message>
         <source>配置方案已保存: %1</source>
@@ -1383,10 +1393,12 @@ modbus-tcp://HOST:PORT  Modbus TCP to RTU gateway</translation>
         <translation>serial</translation>
     </message>
     <message>
-        <source>线路</source>
-        <translation>Line</translation>
         <source>查找 · %1</source>
         <translation>Search · %1</translation>
+    </message>
+    <message>
+        <source>线路</source>
+        <translation>Line</translation>
     </message>
 </context>
 <context>

@@ -47,6 +47,7 @@ public:
     void setNetworkTimes(NetworkTimes times) { m_network.setTimes(times); }
     NetworkTimes networkTimes() const { return m_network.times(); }
     const NetworkSerialPort& network() const { return m_network; }
+    const QtSerialPort& local() const { return m_local; }
     // Where dtu: entries find their DTUs; none: they do not open.
     void setDtuListener(DtuListener* listener) { m_dtu.setListener(listener); }
     // Where the network connection stands, in words for the status bar; empty for a local port.

@@ -352,15 +352,14 @@ void ToolWindow::fillCancelMenu() {
     menu->clear();
     const auto now = LineClock::now();
     const auto& waiting = m_wake.waiting();
-    for (std::size_t i = 0; i < waiting.size(); ++i) {
-        const auto age =
-            std::chrono::duration_cast<std::chrono::seconds>(now - waiting[i].queuedAt);
+    for (const QueuedRequest& request : waiting) {
+        const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - request.queuedAt);
         QAction* one = menu->addAction(tr("取消 %1 (%2 s, 第 %3 次)")
-                                           .arg(meaningOf(waiting[i]))
+                                           .arg(meaningOf(request))
                                            .arg(age.count())
-                                           .arg(waiting[i].tries));
+                                           .arg(request.tries));
         // By the request, not its place: it may have ended while the menu was open.
-        const std::uint64_t id = waiting[i].id;
+        const std::uint64_t id = request.id;
         QObject::connect(one, &QAction::triggered, &m_shell, [this, id] {
             m_wake.cancel(id, tr("操作员取消").toStdString());
             refreshStatus();

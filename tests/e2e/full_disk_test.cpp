@@ -76,7 +76,7 @@ TEST(FullDisk, RowsThatCannotBeWrittenAreCountedAndTheRunSaysSo) {
     ASSERT_GT(values.size(), 1);
     EXPECT_EQ(exchanges[0].toStdString(), exchangeCsvHeader());
     for (qsizetype i = 1; i < exchanges.size(); ++i) {
-        EXPECT_TRUE(exchanges[i].endsWith(QStringLiteral(",answered"))) << i;
+        EXPECT_TRUE(exchanges[i].endsWith(QStringLiteral(",answered,serial"))) << i;
     }
     const QRegularExpression wholeValueRow(QStringLiteral(",0,([0-9A-F]{4} ){6}[0-9A-F]{4}$"));
     for (qsizetype i = 1; i < values.size(); ++i) {

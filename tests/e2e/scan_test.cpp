@@ -191,11 +191,11 @@ TEST(Scan, ItsExchangesAreLoggedAsTheScansAndItsValuesInTheDataLog) {
     ASSERT_EQ(rows.size(), 1 + 2 + 247) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows[1].contains(",scan-addressread,250,3,FA 03 00 00 00 01 91 81,,"))
         << rows[1].toStdString();
-    EXPECT_TRUE(rows[1].endsWith(",noreply")) << rows[1].toStdString();
+    EXPECT_TRUE(rows[1].endsWith(",noreply,serial")) << rows[1].toStdString();
     EXPECT_TRUE(rows[2].contains(",scan-addressread,")) << rows[2].toStdString();
-    EXPECT_TRUE(rows[2].endsWith(",answered")) << rows[2].toStdString();
+    EXPECT_TRUE(rows[2].endsWith(",answered,serial")) << rows[2].toStdString();
     EXPECT_EQ(rows.filter(QStringLiteral(",scan-read,")).size(), 247);
-    EXPECT_EQ(rows.filter(QStringLiteral(",answered")).size(), 2);
+    EXPECT_EQ(rows.filter(QStringLiteral(",answered,")).size(), 2);
 
     const QStringList points = fileLines(values);
     ASSERT_EQ(points.size(), 2) << points.join('\n').toStdString();

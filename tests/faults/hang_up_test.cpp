@@ -98,14 +98,14 @@ TEST_P(HangUp, ThePortClosesOnceAndTheDeadLineIsLeftAlone) {
         startPolling(row.pollMs);
     }
     runEventLoop(50);
-    const auto wakeUpsBefore = port->wakeUps();
+    const auto wakeUpsBefore = port->local().wakeUps();
 
     sensor->stop();
     runEventLoop(AfterHangUpMs);
 
     EXPECT_FALSE(port->PortOpen());
     EXPECT_EQ(deviceLost, 1);
-    EXPECT_LE(port->wakeUps() - wakeUpsBefore, MostWakeUps);
+    EXPECT_LE(port->local().wakeUps() - wakeUpsBefore, MostWakeUps);
     EXPECT_EQ(port->lastError(), "线路已挂断");
     EXPECT_LE(SerialLogLines::lines().size(), MostLogLines)
         << SerialLogLines::lines().join(QLatin1Char('\n')).toStdString();

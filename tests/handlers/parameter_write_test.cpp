@@ -18,7 +18,9 @@ using testing::plainMessage;
 
 constexpr char NotANumber[] = "你输入的值有误，请输入0-9的数据，不能含字母！";
 constexpr char NoRegisterForm[] = "你输入的值有误，换算后超出0到65535的范围!";
-constexpr char RangeCoefficient[] = "值范围为：0.2到6.0，默认值1.0";
+constexpr char RangeCoefficient[] = "你输入的值有误，正确的值范围为0到6!";
+// Below 0.2 the field's hint says why.
+constexpr char RangeCoefficientHint[] = "值范围为：0.2到6.0，默认值1.0";
 constexpr char MoistureOffset[] = "你输入的值有误，正确的值范围为0到10!";
 constexpr char SleepTime[] = "你输入的值有误，正确的值范围为0到65000!";
 constexpr char WakeTime[] = "你输入的值有误，正确的值范围为1到65000!";
@@ -115,11 +117,11 @@ const RefusedCase refusedCases[] = {
     {"DigitsThenLetters", 2, "12a", NotANumber},
     {"DecimalComma", 3, "1,5", NotANumber},
     // A coefficient of 0 makes every reading of the sensor 0.
-    {"RangeZero", 0, "0", RangeCoefficient},
-    {"RangeJustBelowTwoTenths", 0, "0.1999", RangeCoefficient},
-    {"RangeMinusZero", 0, "-0", RangeCoefficient},
-    {"RangeNegative", 0, "-6.5536", RangeCoefficient},
-    {"RangeFifteenMillionths", 0, "0.00015", RangeCoefficient},
+    {"RangeZero", 0, "0", RangeCoefficientHint},
+    {"RangeJustBelowTwoTenths", 0, "0.1999", RangeCoefficientHint},
+    {"RangeMinusZero", 0, "-0", RangeCoefficientHint},
+    {"RangeNegative", 0, "-6.5536", RangeCoefficientHint},
+    {"RangeFifteenMillionths", 0, "0.00015", RangeCoefficientHint},
     {"RangeAboveSix", 0, "6.1", RangeCoefficient},
     {"OffsetAboveTen", 1, "10.5", MoistureOffset},
     {"SleepAbove65000", 2, "65001", SleepTime},
@@ -134,7 +136,7 @@ const RefusedCase refusedCases[] = {
     // Too large for a 32-bit float, typed or after scaling.
     {"ModeBeyondFloat", 4, "1e39", NoRegisterForm},
     {"OffsetBeyondFloat", 1, "-1e39", NoRegisterForm},
-    {"RangeBeyondFloatNegative", 0, "-3e38", RangeCoefficient},
+    {"RangeBeyondFloatNegative", 0, "-3e38", RangeCoefficientHint},
     {"RangeBeyondFloatTyped", 0, "1e39", NoRegisterForm},
     // The range check comes first: 70000 has no register form either.
     {"RangeCheckBeforeRegisterForm", 3, "70000", WakeTime},

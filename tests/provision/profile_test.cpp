@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Profiles, ProfileRefused, ::testing::ValuesIn(BadProfil
 // Every value a sensor can report is saved as the text its set button turns back into that very
 // value, or is one the button refuses (a sleep time above 65000, a wake time of 0 or above 65000).
 TEST(ProfileSettingText, EveryRegisterValueWritesBackOrIsRefusedByItsButton) {
-    const std::array<std::size_t, ProfileSettingCount> expectedRefused{0, 0, 535, 536, 0};
+    // A range coefficient below 0.2 (raw below 2000, and the negative forms) is refused too.
+    const std::array<std::size_t, ProfileSettingCount> expectedRefused{7535, 0, 535, 536, 0};
     for (std::size_t setting = 0; setting < ProfileSettingCount; ++setting) {
         std::size_t refused = 0;
         for (std::uint32_t raw = 0; raw <= 0xFFFF; ++raw) {
@@ -147,7 +148,7 @@ TEST(ProfileSettingText, EveryRegisterValueWritesBackOrIsRefusedByItsButton) {
 TEST(ProfileSettingText, ReadsAsTheOperatorTypes) {
     EXPECT_EQ(settingText(0, 10000), "1.0");
     EXPECT_EQ(settingText(0, 12345), "1.2345");
-    EXPECT_EQ(settingText(0, 65535), "-0.0001");
+    EXPECT_EQ(settingText(0, 65535), "6.5535");
     EXPECT_EQ(settingText(1, 500), "5");
     EXPECT_EQ(settingText(1, 550), "5.5");
     EXPECT_EQ(settingText(1, 65036), "-5");

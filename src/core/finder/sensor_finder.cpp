@@ -112,20 +112,13 @@ void SensorFinder::portEvent(int commEvent) {
             portLost(m_clock());
         }
     }
-    // A port that vanishes (or whose connection fails) is told like one that cannot be opened,
-    // rather than probed on at every baud rate.
-    if (commEvent == comm_event::DeviceLost && searching()) {
-        const FinderPort& port = currentPort();
-        m_results.unopened.push_back({port.number, port.device, m_port.lastError()});
-        m_portDone[m_portIndex] = true;
-        nextPort(m_clock());
-    }
     if (m_afterPortEvent) {
         m_afterPortEvent();
     }
 }
 
-// The port closed under the search: the device went away. What was found there stays.
+// The port closed under the search: the device went away or its connection failed. What was found
+// there stays, and the port is not probed on at every baud rate.
 void SensorFinder::portLost(LineTime now) {
     const FinderPort& port = currentPort();
     const std::string reason = m_port.lastError();

@@ -22,19 +22,22 @@ constexpr const char* NoRegisterForm =
 constexpr float NoBound = std::numeric_limits<float>::infinity();
 
 // One settings register: the accepted range of the typed value, the message that rejects a
-// value outside it (none where every value is accepted), and the factor to the register's units.
+// value outside it (none where every value is accepted), and the factor to the register's units;
+// a value below the range may have a message of its own.
 struct Setting {
     float lowest;
     float highest;
     const char* rangeMessage;
     float scale;
+    const char* belowMessage = nullptr;
 };
 
 // By the index of the set button; the button writes the value field two rows further down.
 constexpr std::array<Setting, SettingButtons> Settings{{
-    // range coefficient: below 0.2 every reading of the sensor would be (close to) 0; the message
-    // is the field's own hint
-    {0.2F, 6.0F, translatable("core", "值范围为：0.2到6.0，默认值1.0"), 10000.0F},
+    // range coefficient: below 0.2 every reading of the sensor would be (close to) 0, refused with
+    // the field's own hint
+    {0.2F, 6.0F, translatable("core", "你输入的值有误，正确的值范围为0到6!"), 10000.0F,
+     translatable("core", "值范围为：0.2到6.0，默认值1.0")},
     // moisture offset
     {-NoBound, 10.0F, translatable("core", "你输入的值有误，正确的值范围为0到10!"), 100.0F},
     // sleep time
@@ -84,6 +87,9 @@ CheckedSetting checkSetting(std::int16_t index, std::string_view text) {
     const auto value = numbers::toFloat32(*typed);
     if (!value) {
         return {std::nullopt, NoRegisterForm};
+    }
+    if (*value < setting.lowest && setting.belowMessage != nullptr) {
+        return {std::nullopt, setting.belowMessage};
     }
     if (*value < setting.lowest || *value > setting.highest) {
         return {std::nullopt, setting.rangeMessage};

@@ -286,9 +286,9 @@ void ExchangeMonitor::endFrame() {
 }
 
 // The oldest request the frame answers exactly, else the oldest it answers with another value,
-// else the oldest waiting one it is shaped for from another station. A sensor answers in order,
-// so a request that ended unanswered comes before a later one still waiting, unless that one is
-// the same request sent again (a probe of a sleeping sensor): then the frame is the answer in time.
+// else the oldest waiting one it is shaped for from another station; at each step a request still
+// waiting comes before one that ended unanswered, since an answer in time is the likelier (a
+// probe sent again, a proof read after a read that found nobody).
 bool ExchangeMonitor::pairWithRequest(std::vector<std::uint8_t>& frame, LineTime last, bool shown) {
     for (const Match wanted : {Match::Exact, Match::OtherValue, Match::OtherStation}) {
         const auto matches = [&](const Pending& p) { return matchOf(p.request, frame) == wanted; };
@@ -299,16 +299,13 @@ bool ExchangeMonitor::pairWithRequest(std::vector<std::uint8_t>& frame, LineTime
             shown ? m_pending.end() : std::find_if(m_pending.begin(), m_pending.end(), matches);
         const bool lateFound = late != m_unanswered.end();
         const bool waitingFound = waiting != m_pending.end();
-        const bool lateFirst =
-            lateFound && (!waitingFound || (late->record.request != waiting->record.request &&
-                                            late->record.sent <= waiting->record.sent));
-        if (lateFirst) {
-            endLate(static_cast<std::size_t>(late - m_unanswered.begin()), frame, last);
-            return true;
-        }
         if (waitingFound) {
             const auto index = static_cast<std::size_t>(waiting - m_pending.begin());
             endWaiting(index, judged(waiting->request, frame, wanted), frame, last);
+            return true;
+        }
+        if (lateFound) {
+            endLate(static_cast<std::size_t>(late - m_unanswered.begin()), frame, last);
             return true;
         }
     }

@@ -35,8 +35,8 @@ struct ExchangeCounters {
 // answers no waiting request is a frame of its own (an upload, or noise) and the wait goes on, so
 // an upload crossing a request leaves its reply intact. A reply that comes after its request's
 // timeout is that request's late reply: the last request's until the next one is written, an
-// earlier one's for one more reply timeout (a sensor answers in order, so a slow reply can come
-// after the operator's next click).
+// earlier one's for one more reply timeout (a slow reply can come after the operator's next
+// click); a request still waiting is paired first.
 class ExchangeMonitor final : public LineObserver {
 public:
     // Each write is one request.

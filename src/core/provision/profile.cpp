@@ -73,7 +73,7 @@ ProfileError errorAt(int line, const Wording& wording, const char* pattern,
 
 std::string settingText(std::size_t setting, std::uint16_t registerValue) {
     const ProfileSetting& info = ProfileSettings[setting];
-    const std::string positive = fixedPoint(registerValue, info.decimals, info.shownDecimals);
+    std::string positive = fixedPoint(registerValue, info.decimals, info.shownDecimals);
     if (writesBack(setting, positive, registerValue)) {
         return positive;
     }

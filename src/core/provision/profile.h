@@ -28,7 +28,7 @@ namespace kv7000 {
 inline constexpr std::size_t ProfileSettingCount = 5;
 inline constexpr int ProfileFormat = 1;
 // No profile comes near this; a bigger file is something else and is refused unread.
-inline constexpr std::size_t MaxProfileBytes = 64 * 1024;
+inline constexpr std::size_t MaxProfileBytes = std::size_t{64} * 1024;
 
 struct ProfileSetting {
     const char* key;      // in the file: range_coefficient

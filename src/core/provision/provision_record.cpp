@@ -33,7 +33,9 @@ std::string provisionRecordHeader() {
     std::string header = "time,port,baud,address_before,address_after";
     for (const ProfileSetting& setting : ProfileSettings) {
         const std::string key = setting.key;
-        header += "," + key + "_before," + key + "_written," + key + "_after";
+        for (const char* stage : {"_before", "_written", "_after"}) {
+            header.append(",").append(key).append(stage);
+        }
     }
     return header + ",outcome,reason,tool_version";
 }

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <istream>
 #include <ostream>
+#include <utility>
 
 namespace kv7000 {
 namespace {
@@ -157,7 +158,7 @@ public:
         , m_out(out)
         , m_wake(wake)
         , m_wording(wording)
-        , m_provisioning(provisioning) {}
+        , m_provisioning(std::move(provisioning)) {}
 
     // Runs one line; the reason it cannot, or nothing.
     std::optional<std::string> runLine(std::string_view line);
@@ -486,7 +487,7 @@ int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::o
             out << std::endl;
         });
     }
-    ScriptRun run(tool, host, out, wake, wording, provisioning);
+    ScriptRun run(tool, host, out, wake, wording, std::move(provisioning));
     const int status = runLines(script, run, host, out, err);
     // Whatever still waits is told, not dropped without a word.
     if (wake != nullptr) {
