@@ -21,8 +21,8 @@ std::vector<std::uint8_t> telnetEscape(std::span<const std::uint8_t> data) {
     return escaped;
 }
 
-TelnetDecoder::TelnetDecoder(std::vector<std::uint8_t> localOptions,
-                             std::vector<std::uint8_t> remoteOptions) {
+TelnetDecoder::TelnetDecoder(const std::vector<std::uint8_t>& localOptions,
+                             const std::vector<std::uint8_t>& remoteOptions) {
     for (const std::uint8_t option : localOptions) {
         m_localAllowed[option] = true;
     }

@@ -60,7 +60,8 @@ class TelnetDecoder {
 public:
     // `localOptions`: what we will do (answer DO with WILL); `remoteOptions`: what we let the peer
     // do (answer WILL with DO).
-    TelnetDecoder(std::vector<std::uint8_t> localOptions, std::vector<std::uint8_t> remoteOptions);
+    TelnetDecoder(const std::vector<std::uint8_t>& localOptions,
+                  const std::vector<std::uint8_t>& remoteOptions);
 
     // IAC WILL or IAC DO for an option we want, marking it asked; nothing when already on or asked.
     std::vector<std::uint8_t> askLocal(std::uint8_t option);
