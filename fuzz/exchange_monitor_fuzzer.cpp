@@ -92,6 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         }
+        // Once advanced to now, nothing due is left: a timer armed for the next deadline never
+        // fires at once again.
+        monitor.advance(now);
         const auto deadline = monitor.nextDeadline();
         REQUIRE(!deadline || *deadline > now);
     }
