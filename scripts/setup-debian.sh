@@ -11,6 +11,8 @@ packages=(
     qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools
     libgtest-dev libgmock-dev
     socat mbpoll libmodbus-dev
+    # pymodbus, an independent Modbus RTU server for the peer tests.
+    python3-pymodbus python3-serial-asyncio
     # A real serial device server for the network ports' tests (raw and RFC 2217).
     ser2net
     fonts-wqy-microhei
