@@ -1,8 +1,8 @@
 #include "app/scan_command.h"
 
 #include "finder/finder_text.h"
-#include "qt/qt_serial_port.h"
 #include "qt/scan_runner.h"
+#include "qt/system_serial_port.h"
 
 #include <QEventLoop>
 #include <chrono>
@@ -36,8 +36,8 @@ int runScan(FinderOptions search, const PortMap& map,
         err << "scan: no serial ports to search; map one with --port COMn=DEVICE" << std::endl;
     }
     const auto started = std::chrono::steady_clock::now();
-    QtSerialPort port(map);
-    ScanRunner runner(port);
+    const auto port = makeSystemSerialPort(map);
+    ScanRunner runner(*port);
     QEventLoop loop;
     QObject::connect(&runner, &ScanRunner::finished, &loop, &QEventLoop::quit);
     runner.start(std::move(search));

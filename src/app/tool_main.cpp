@@ -9,9 +9,9 @@
 #include "qt/monitor_timer.h"
 #include "qt/port_map.h"
 #include "qt/qt_script_host.h"
-#include "qt/qt_serial_port.h"
 #include "qt/qt_wording.h"
 #include "qt/signal_exit.h"
+#include "qt/system_serial_port.h"
 #include "qt/timer2_driver.h"
 #include "qt/tool_settings.h"
 #include "qt/value_log_file.h"
@@ -40,7 +40,7 @@ int listPorts(const PortMap& map) {
     return 0;
 }
 
-int runScript(const QString& path, QtSerialPort& port, ExchangeLogFile& log,
+int runScript(const QString& path, SystemSerialPort& port, ExchangeLogFile& log,
               std::unique_ptr<ValueLogFile> valueLog, bool wakeWait) {
     std::ifstream file;
     std::istream* script = &std::cin;
@@ -189,17 +189,17 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
 
     // A signal leaves the event loop, so that the port below is closed and its lock removed.
     const SignalExit signalExit;
-    QtSerialPort port(portMap);
+    const auto port = makeSystemSerialPort(portMap);
     if (options.script) {
         const int exitCode =
-            runScript(*options.script, port, log, std::move(valueLog), options.wakeWait);
+            runScript(*options.script, *port, log, std::move(valueLog), options.wakeWait);
         return SignalExit::exitCode().value_or(exitCode);
     }
     if (window == nullptr) {
         std::cerr << "This program runs scripts, scans and the port list only." << std::endl;
         return 1;
     }
-    return window->run(port, log, std::move(valueLog), options.wakeWait);
+    return window->run(*port, log, std::move(valueLog), options.wakeWait);
 }
 
 } // namespace kv7000

@@ -6,13 +6,13 @@
 namespace kv7000 {
 
 class ExchangeLogFile;
-class QtSerialPort;
+class SystemSerialPort;
 class ValueLogFile;
 
 // What only the window program has: its application object and the window's run.
 struct WindowProgram {
     std::unique_ptr<QCoreApplication> (*makeApplication)(int& argc, char** argv);
-    int (*run)(QtSerialPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLogFile> valueLog,
+    int (*run)(SystemSerialPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLogFile> valueLog,
                bool wakeWait);
 };
 

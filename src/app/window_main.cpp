@@ -3,9 +3,12 @@
 
 #include "app/tool_main.h"
 #include "qt/exchange_log_file.h"
-#include "qt/qt_serial_port.h"
+#include "qt/system_serial_port.h"
 #include "qt/tool_window.h"
 #include "qt/value_log_file.h"
+#ifdef _WIN32
+#include "qt/parent_console.h"
+#endif
 
 #include <QApplication>
 #include <QIcon>
@@ -18,7 +21,7 @@ std::unique_ptr<QCoreApplication> makeWindowApplication(int& argc, char** argv) 
     return std::make_unique<QApplication>(argc, argv);
 }
 
-int runWindow(QtSerialPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLogFile> valueLog,
+int runWindow(SystemSerialPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLogFile> valueLog,
               bool wakeWait) {
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kv7000-tool-256.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("kv7000-tool"));
@@ -40,6 +43,9 @@ int runWindow(QtSerialPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLog
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    attachParentConsole();
+#endif
     const WindowProgram window{makeWindowApplication, runWindow};
     return toolMain(argc, argv, &window);
 }

@@ -2,10 +2,11 @@
 
 #include "finder/found_sensor.h"
 #include "qt/port_map.h"
-#include "qt/qt_serial_port.h"
 #include "qt/scan_runner.h"
+#include "qt/system_serial_port.h"
 
 #include <QDialog>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -39,7 +40,7 @@ private:
 
     PortMap m_ports;
     int m_openPort;
-    QtSerialPort m_port;
+    std::unique_ptr<SystemSerialPort> m_port;
     ScanRunner m_runner;
     QCheckBox* m_allPorts;
     QLineEdit* m_bauds;

@@ -4,19 +4,19 @@
 
 namespace kv7000 {
 
-class QtSerialPort;
+class SystemSerialPort;
 
 // Runs the Qt event loop for a script's waits.
 class QtScriptHost : public ScriptHost {
 public:
-    explicit QtScriptHost(const QtSerialPort& port)
+    explicit QtScriptHost(const SystemSerialPort& port)
         : m_port(port) {}
     void wait(int milliseconds) override;
     int receiveThreshold() const override;
     bool stopped() const override;
 
 private:
-    const QtSerialPort& m_port;
+    const SystemSerialPort& m_port;
 };
 
 } // namespace kv7000

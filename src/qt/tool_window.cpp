@@ -6,9 +6,9 @@
 #include "monitor/exchange_csv.h"
 #include "monitor/exchange_text.h"
 #include "qt/finder_dialog.h"
-#include "qt/qt_serial_port.h"
 #include "qt/qt_wording.h"
 #include "qt/settings_dialog.h"
+#include "qt/system_serial_port.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -21,7 +21,7 @@
 
 namespace kv7000 {
 
-ToolWindow::ToolWindow(QtSerialPort& port)
+ToolWindow::ToolWindow(SystemSerialPort& port)
     : m_port(port)
     , m_form(new MainWindow(&m_shell))
     , m_traffic(&m_shell)

@@ -24,7 +24,7 @@ class QAction;
 namespace kv7000 {
 
 class FinderDialog;
-class QtSerialPort;
+class SystemSerialPort;
 
 // The tool with its window: the form and the window around it (menu bar, status bar, traffic and
 // trend windows), its message boxes, the tool over the given port, the binder between them, the
@@ -35,7 +35,7 @@ class ToolWindow {
     Q_DECLARE_TR_FUNCTIONS(ToolWindow)
 
 public:
-    explicit ToolWindow(QtSerialPort& port);
+    explicit ToolWindow(SystemSerialPort& port);
     ~ToolWindow();
     ToolWindow(const ToolWindow&) = delete;
     ToolWindow& operator=(const ToolWindow&) = delete;
@@ -77,7 +77,7 @@ private:
     void setValueLogging(bool on);
     void chooseLanguage(Language language);
 
-    QtSerialPort& m_port;
+    SystemSerialPort& m_port;
     ToolSettings m_settings;
     ShellWindow m_shell;
     MainWindow* m_form; // owned by the shell
