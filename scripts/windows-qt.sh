@@ -148,7 +148,8 @@ file(WRITE "\${CMAKE_BINARY_DIR}/QCustomPlotQt6Config.cmake"
 install(FILES "\${CMAKE_BINARY_DIR}/QCustomPlotQt6Config.cmake" DESTINATION lib/cmake/QCustomPlotQt6)
 EOF
 cmake -S "$work/qcustomplot" -B "$work/qcustomplot-build" -G Ninja --log-level=WARNING \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DKV7000_WINDOWS_QT="$prefix" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_INSTALL_PREFIX="$prefix"
 cmake --build "$work/qcustomplot-build" -j2
 cmake --install "$work/qcustomplot-build" >/dev/null

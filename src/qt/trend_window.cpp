@@ -20,8 +20,8 @@ constexpr TrendSpan Spans[] = {TrendSpan::LastTenMinutes, TrendSpan::LastHour, T
 // labels growing by a digit do not rebuild them.
 constexpr double WidthTolerance = 0.05;
 constexpr double DayMs = 24 * 60 * 60 * 1000.0;
-// New points are drawn together, at most twice a second: each drawing lays out the axes and the
-// chart works out both lines' shapes afresh, some 20 ms for 2000 points on a slow machine.
+// New points are drawn together, at most twice a second, so that a fast poll does not lay out the
+// axes and replot the window for every point.
 constexpr int DrawIntervalMs = 500;
 
 const QColor MoistureColour(30, 110, 200);
@@ -262,7 +262,7 @@ void TrendWindow::draw() {
     mirror(m_lines.voltage(), m_voltage);
     updateAxes();
     showCount();
-    m_plot->replot(QCustomPlot::rpQueuedReplot);
+    m_plot->replot();
 }
 
 void TrendWindow::rebuild() {
@@ -273,7 +273,7 @@ void TrendWindow::rebuild() {
     replaceAll(m_lines.voltage(), m_voltage);
     updateAxes();
     showCount();
-    m_plot->replot(QCustomPlot::rpQueuedReplot);
+    m_plot->replot();
 }
 
 void TrendWindow::fitWidth() {

@@ -5,7 +5,7 @@
 #include "box_closer.h"
 #include "isolated_settings.h"
 #include "qt/port_map.h"
-#include "qt/qt_serial_port.h"
+#include "qt/system_serial_port.h"
 #include "qt/tool_window.h"
 #include "window_texts.h"
 
@@ -52,14 +52,14 @@ private:
     QWidget* imageOnTop() const { return widget("Picture2")->childAt(QPoint(24 + 7, 8)); }
 
     gui_test::IsolatedSettings m_settings;
-    std::unique_ptr<QtSerialPort> m_port;
+    std::unique_ptr<SystemSerialPort> m_port;
     std::unique_ptr<ToolWindow> m_window;
 };
 
 void MainWindowLookTest::init() {
     PortMap ports;
     ports.setDevice(1, MissingDevice);
-    m_port = std::make_unique<QtSerialPort>(ports);
+    m_port = makeSystemSerialPort(ports);
     m_window = std::make_unique<ToolWindow>(*m_port);
     m_window->load();
     m_window->shell().show();

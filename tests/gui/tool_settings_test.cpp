@@ -6,7 +6,7 @@
 #include "box_closer.h"
 #include "isolated_settings.h"
 #include "qt/port_map.h"
-#include "qt/qt_serial_port.h"
+#include "qt/system_serial_port.h"
 #include "qt/settings_dialog.h"
 #include "qt/tool_settings.h"
 #include "qt/tool_window.h"
@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 const QString MissingDevice = QStringLiteral("/nonexistent/kv7000-test-port");
 
-std::unique_ptr<ToolWindow> openWindow(QtSerialPort& port) {
+std::unique_ptr<ToolWindow> openWindow(SystemSerialPort& port) {
     auto window = std::make_unique<ToolWindow>(port);
     window->load();
     return window;
@@ -78,14 +78,14 @@ private:
 
     gui_test::IsolatedSettings m_settings;
     QTemporaryDir m_folder;
-    std::unique_ptr<QtSerialPort> m_port;
+    std::unique_ptr<SystemSerialPort> m_port;
 };
 
 void ToolSettingsTest::init() {
     QSettings().clear();
     PortMap ports;
     ports.setDevice(1, MissingDevice);
-    m_port = std::make_unique<QtSerialPort>(ports);
+    m_port = makeSystemSerialPort(ports);
 }
 
 void ToolSettingsTest::cleanup() {

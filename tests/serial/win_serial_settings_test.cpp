@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {2400, 8, WinLineFormat::MarkParity, WinLineFormat::OneStopBit, true}},
         FormatCase{"Space", "115200,S,5,1",
                    {115200, 5, WinLineFormat::SpaceParity, WinLineFormat::OneStopBit, true}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(WinDevicePath, PortNamesBecomeDevicePathsAndPathsStay) {
     EXPECT_EQ(winDevicePath(L"COM1"), L"\\\\.\\COM1");
