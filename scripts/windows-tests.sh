@@ -209,12 +209,14 @@ kv7000_wine_prefix "$work/install-prefix" COM1="$work/com1"
 # A silent install, checked by what it left: NSIS can exit 0 having installed nothing.
 "$WINE" "$installer" /S </dev/null >/dev/null 2>&1 || true
 installed="$WINEPREFIX/drive_c/Program Files/KV7000 Service Tool"
-menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/KV7000 Service Tool"
-for file in "$installed/bin/kv7000-tool.exe" "$installed/LICENSE.txt" "$installed/Uninstall.exe" \
-    "$menu/KV7000 Service Tool.lnk"; do
+for file in "$installed/bin/kv7000-tool.exe" "$installed/LICENSE.txt" "$installed/Uninstall.exe"; do
     [[ -f $file ]] || fail "the installer left no $file"
 done
-grep -qa 'kv7000-tool.exe' "$menu/KV7000 Service Tool.lnk" || fail "the Start-menu entry leads elsewhere"
+# The Start-menu entry, for all users or for this one, and the program it starts.
+shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'KV7000 Service Tool.lnk' | head -n1)
+[[ -n $shortcut ]] || fail "the installer made no Start-menu entry"
+menu=$(dirname "$shortcut")
+grep -qa 'kv7000-tool.exe' "$shortcut" || fail "the Start-menu entry leads elsewhere"
 find "$installed" -type f -printf '%P %s\n'
 installed_exe="C:\\Program Files\\KV7000 Service Tool\\bin\\kv7000-tool.exe"
 

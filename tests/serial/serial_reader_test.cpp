@@ -21,11 +21,13 @@ public:
     void arrive(const std::vector<std::uint8_t>& bytes) {
         const std::lock_guard lock(m_mutex);
         m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+        m_idle = false;
         m_changed.notify_all();
     }
     void fail(std::string reason) {
         const std::lock_guard lock(m_mutex);
         m_failure = std::move(reason);
+        m_idle = false;
         m_changed.notify_all();
     }
     std::size_t pending() {
