@@ -112,7 +112,7 @@ QList<std::pair<QString, QString>> textsOf(const QCustomPlot* plot) {
         texts.append({QStringLiteral("axis"), axis->label()});
     }
     for (int i = 0; i < plot->legend->itemCount(); ++i) {
-        if (const auto* item = qobject_cast<const QCPPlottableLegendItem*>(plot->legend->item(i))) {
+        if (auto* item = qobject_cast<QCPPlottableLegendItem*>(plot->legend->item(i))) {
             texts.append({QStringLiteral("legend"), item->plottable()->name()});
         }
     }
