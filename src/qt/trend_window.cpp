@@ -106,10 +106,12 @@ QCPGraph* makeMark(QCPAxis* valueAxis, const QColor& colour) {
     return mark;
 }
 
-void styleValueAxis(QCPAxis* axis, const QString& label, const QColor& colour) {
+void styleValueAxis(QCPAxis* axis, const QString& label, const QColor& colour, int decimals) {
     axis->setVisible(true);
     axis->setLabel(label);
     axis->setBasePen(QPen(colour));
+    axis->setNumberFormat(QStringLiteral("f"));
+    axis->setNumberPrecision(decimals);
 }
 
 } // namespace
@@ -155,8 +157,8 @@ TrendWindow::TrendWindow(const ValueRecorder& values, QWidget* parent)
 
     m_plot->xAxis->setTicker(m_timeTicker);
     m_plot->xAxis->setLabel(tr("时间"));
-    styleValueAxis(m_plot->yAxis, tr("水分 (%)"), MoistureColour);
-    styleValueAxis(m_plot->yAxis2, tr("电压 (V)"), VoltageColour);
+    styleValueAxis(m_plot->yAxis, tr("水分 (%)"), MoistureColour, 2);
+    styleValueAxis(m_plot->yAxis2, tr("电压 (V)"), VoltageColour, 3);
     // One grid, of the time and the moisture axis, in a light solid line.
     m_plot->yAxis2->grid()->setVisible(false);
     for (QCPAxis* axis : {m_plot->xAxis, m_plot->yAxis, m_plot->yAxis2}) {
