@@ -7,8 +7,7 @@ namespace kv7000 {
 void SerialReceiver::arrive(std::span<const std::uint8_t> bytes) {
     m_waiting.insert(m_waiting.end(), bytes.begin(), bytes.end());
     if (m_waiting.size() > Capacity) {
-        m_waiting.erase(m_waiting.begin(),
-                        m_waiting.end() - static_cast<std::ptrdiff_t>(Capacity));
+        m_waiting.erase(m_waiting.begin(), m_waiting.end() - static_cast<std::ptrdiff_t>(Capacity));
     }
 }
 

@@ -26,9 +26,7 @@ std::string systemMessage(DWORD error) {
     if (length == 0) {
         return "system error " + std::to_string(error);
     }
-    return QString::fromWCharArray(text, static_cast<qsizetype>(length))
-        .trimmed()
-        .toStdString();
+    return QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed().toStdString();
 }
 
 } // namespace
@@ -59,8 +57,7 @@ struct WinSerialPort::Device {
         overlapped.hEvent = readDone;
         const ULONGLONG started = GetTickCount64();
         DWORD count = 0;
-        if (!ReadFile(handle, into.data(), static_cast<DWORD>(into.size()), nullptr,
-                      &overlapped)) {
+        if (!ReadFile(handle, into.data(), static_cast<DWORD>(into.size()), nullptr, &overlapped)) {
             const DWORD error = GetLastError();
             if (error != ERROR_IO_PENDING) {
                 return {0, systemMessage(error)};
@@ -131,8 +128,9 @@ bool WinSerialPort::setPortOpen(bool open) {
     }
     const auto fail = [this, &device](std::string reason) {
         m_lastError = std::move(reason);
-        qCInfo(serialLog).noquote() << "cannot open" << device.value_or(QStringLiteral("COM%1").arg(m_commPort))
-                                    << ":" << m_lastError.c_str();
+        qCInfo(serialLog).noquote()
+            << "cannot open" << device.value_or(QStringLiteral("COM%1").arg(m_commPort)) << ":"
+            << m_lastError.c_str();
         return false;
     };
     if (!device) {
@@ -194,8 +192,9 @@ bool WinSerialPort::setPortOpen(bool open) {
     ++m_openings;
     const Device* reading = m_device.get();
     m_reader = std::make_unique<SerialReader>(
-        SerialReader::Device{[reading](std::span<std::uint8_t> into) { return reading->read(into); },
-                             [reading] { SetEvent(reading->stop); }},
+        SerialReader::Device{
+            [reading](std::span<std::uint8_t> into) { return reading->read(into); },
+            [reading] { SetEvent(reading->stop); }},
         [this] {
             QMetaObject::invokeMethod(this, &WinSerialPort::onArrived, Qt::QueuedConnection);
         },
@@ -246,10 +245,9 @@ bool WinSerialPort::Output(std::span<const std::uint8_t> bytes) {
     OVERLAPPED overlapped{};
     overlapped.hEvent = m_device->writeDone;
     DWORD written = 0;
-    const bool started =
-        WriteFile(m_device->handle, bytes.data(), static_cast<DWORD>(bytes.size()), nullptr,
-                  &overlapped) ||
-        GetLastError() == ERROR_IO_PENDING;
+    const bool started = WriteFile(m_device->handle, bytes.data(), static_cast<DWORD>(bytes.size()),
+                                   nullptr, &overlapped) ||
+                         GetLastError() == ERROR_IO_PENDING;
     const bool done = started && GetOverlappedResult(m_device->handle, &overlapped, &written, TRUE);
     if (!done) {
         qCInfo(serialLog).noquote() << "write failed:" << systemMessage(GetLastError()).c_str();

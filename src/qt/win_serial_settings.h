@@ -12,8 +12,13 @@ namespace kv7000 {
 // needed, so that it is tested on every system.
 struct WinLineFormat {
     // <windows.h>: NOPARITY 0, ODDPARITY 1, EVENPARITY 2, MARKPARITY 3, SPACEPARITY 4.
-    enum ParityCode : std::uint8_t { NoParity = 0, OddParity = 1, EvenParity = 2, MarkParity = 3,
-                                     SpaceParity = 4 };
+    enum ParityCode : std::uint8_t {
+        NoParity = 0,
+        OddParity = 1,
+        EvenParity = 2,
+        MarkParity = 3,
+        SpaceParity = 4
+    };
     // <windows.h>: ONESTOPBIT 0, TWOSTOPBITS 2.
     enum StopBitsCode : std::uint8_t { OneStopBit = 0, TwoStopBits = 2 };
 

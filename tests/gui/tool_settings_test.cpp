@@ -6,8 +6,8 @@
 #include "box_closer.h"
 #include "isolated_settings.h"
 #include "qt/port_map.h"
-#include "qt/system_serial_port.h"
 #include "qt/settings_dialog.h"
+#include "qt/system_serial_port.h"
 #include "qt/tool_settings.h"
 #include "qt/tool_window.h"
 

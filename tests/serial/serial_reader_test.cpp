@@ -66,7 +66,8 @@ private:
         if (!m_pending.empty()) {
             const std::size_t count = std::min(into.size(), m_pending.size());
             std::copy_n(m_pending.begin(), count, into.begin());
-            m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(count));
+            m_pending.erase(m_pending.begin(),
+                            m_pending.begin() + static_cast<std::ptrdiff_t>(count));
             return {count, std::nullopt};
         }
         return {0, m_failure};

@@ -25,15 +25,20 @@ TEST_P(WinLineFormatOf, Settings) {
 INSTANTIATE_TEST_SUITE_P(
     Table, WinLineFormatOf,
     ::testing::Values(
-        FormatCase{"TheFormsLine", "9600,N,8,1",
+        FormatCase{"TheFormsLine",
+                   "9600,N,8,1",
                    {9600, 8, WinLineFormat::NoParity, WinLineFormat::OneStopBit, false}},
-        FormatCase{"EvenParityChecked", "19200,E,8,1",
+        FormatCase{"EvenParityChecked",
+                   "19200,E,8,1",
                    {19200, 8, WinLineFormat::EvenParity, WinLineFormat::OneStopBit, true}},
-        FormatCase{"OddTwoStopBits", "4800,O,7,2",
+        FormatCase{"OddTwoStopBits",
+                   "4800,O,7,2",
                    {4800, 7, WinLineFormat::OddParity, WinLineFormat::TwoStopBits, true}},
-        FormatCase{"Mark", "2400,M,8,1",
+        FormatCase{"Mark",
+                   "2400,M,8,1",
                    {2400, 8, WinLineFormat::MarkParity, WinLineFormat::OneStopBit, true}},
-        FormatCase{"Space", "115200,S,5,1",
+        FormatCase{"Space",
+                   "115200,S,5,1",
                    {115200, 5, WinLineFormat::SpaceParity, WinLineFormat::OneStopBit, true}}),
     [](const auto& row) { return std::string(row.param.name); });
 
