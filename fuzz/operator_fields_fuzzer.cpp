@@ -1,7 +1,7 @@
 // Any text in any field, then any button or a tick of the polling timer, a few times over. Each
 // action that reads fields ends in its message or in a sound request frame, never both and never
-// a crash: a write or address command always in exactly one of them, a read in at most one (a
-// tick sends nothing while polling is held or a reply is still coming in).
+// a crash: a write or address command always in exactly one of them while the port is open, a read
+// in at most one (a tick sends nothing while polling is held or a reply is still coming in).
 
 #include "fuzz_tool.h"
 #include "handlers/reading.h"
@@ -62,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         findTextField(tool.window, field)->text = input.ConsumeRandomLengthString(MostTextBytes);
 
         const std::size_t choice = input.ConsumeIntegralInRange<std::size_t>(0, buttons.size());
-        const bool tick = choice == buttons.size();
-        const std::string_view button = tick ? std::string_view{"Timer2"} : buttons[choice];
+        const bool timerTick = choice == buttons.size();
+        const std::string_view button = timerTick ? std::string_view{"Timer2"} : buttons[choice];
         const int shownBefore = messages.shown;
         const std::size_t sentBefore = port.written.size();
-        if (tick) {
+        if (timerTick) {
             tick(tool);
         } else {
             click(tool, button);
@@ -76,9 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         REQUIRE(shown <= 1 && sent <= 1);
         if (isWriteOrAddressCommand(button)) {
-            REQUIRE(shown + static_cast<int>(sent) == 1);
+            // With the port closed (cmdCom closes it) a sound request shows the red mark only.
+            REQUIRE(shown + static_cast<int>(sent) == 1 || (!port.PortOpen() && sent == 0));
             REQUIRE(sent == 0 || soundFrame(port.written.back()));
-        } else if (tick || button == "comDoOnce") {
+        } else if (timerTick || button == "comDoOnce") {
             REQUIRE(shown == 0 || sent == 0);
             REQUIRE(sent == 0 || soundFrame(port.written.back()));
         } else if (button == "cmdOneM" && shown == 0) {

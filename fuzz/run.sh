@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each in turn for SECONDS (600 unless given),
-# one after the other, starting from the seed corpus in fuzz/corpus/TARGET. New inputs go to the
-# build's own corpus, crashes to build/fuzz/findings/; the script fails when a target finds one.
+# Builds the libFuzzer targets (every fuzz/NAME_fuzzer.cpp, or the NAMEs given) with clang and runs
+# each in turn for SECONDS (600 unless given), one after the other, starting from the seed corpus
+# in fuzz/corpus/NAME where there is one. New inputs go to the build's own corpus, crashes to
+# build/fuzz/findings/; the script fails when a target finds one.
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]
 set -euo pipefail
@@ -11,7 +12,10 @@ seconds=${1:-600}
 shift || true
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-    targets=(receive_handler operator_numbers operator_fields)
+    for source in fuzz/*_fuzzer.cpp; do
+        name=$(basename "$source")
+        targets+=("${name%_fuzzer.cpp}")
+    done
 fi
 build=${KV7000_FUZZ_BUILD:-build/fuzz}
 
@@ -25,7 +29,11 @@ for target in "${targets[@]}"; do
     corpus="$build/corpus/$target"
     mkdir -p "$corpus"
     echo "== $target for $seconds s"
-    if ! "$build/fuzz/${target}_fuzzer" "$corpus" "fuzz/corpus/$target" \
+    seeds=()
+    if [ -d "fuzz/corpus/$target" ]; then
+        seeds=("fuzz/corpus/$target")
+    fi
+    if ! "$build/fuzz/${target}_fuzzer" "$corpus" "${seeds[@]}" \
         -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$build/findings/${target}-" -print_final_stats=1 \
         2>"$build/findings/${target}.log"; then

@@ -14,9 +14,11 @@ declare -A allowed=(
     [src/core/wake]="form input monitor protocol"
     [src/core/finder]="handlers form input monitor protocol"
     [src/core/datalog]="monitor protocol"
-    [src/core/script]="wake finder datalog handlers form input monitor protocol"
-    [src/qt]="qt script wake finder datalog handlers form input monitor protocol sensor"
-    [src/app]="app qt script wake finder datalog handlers form input monitor protocol"
+    [src/core/transport]="input monitor protocol"
+    [src/core/provision]="wake handlers form input monitor protocol"
+    [src/core/script]="provision wake finder datalog handlers form input monitor protocol"
+    [src/qt]="qt transport script provision wake finder datalog handlers form input monitor protocol sensor"
+    [src/app]="app qt transport script provision wake finder datalog handlers form input monitor protocol"
 )
 
 status=0

@@ -11,6 +11,8 @@ packages=(
     qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools
     libgtest-dev libgmock-dev
     socat mbpoll libmodbus-dev
+    # A real serial device server for the network ports' tests (raw and RFC 2217).
+    ser2net
     fonts-wqy-microhei
     clang-format clang-tidy
     # A German locale, so that the number parser is shown not to follow the locale.

@@ -96,6 +96,9 @@ public:
         while (m_at < m_args.size() && m_result.action == CommandLine::Action::Run) {
             readOne();
         }
+        if (m_result.action == CommandLine::Action::Run) {
+            finishDial();
+        }
         return m_result;
     }
 
@@ -162,7 +165,8 @@ private:
         }
         for (const std::string_view name :
              {"--address", "--baud", "--register", "--time-scale", "--slow-reply", "--byte-gap",
-              "--exception", "--flood", "--link"}) {
+              "--exception", "--flood", "--link", "--tcp-listen", "--echo-not-kept", "--dial",
+              "--registration", "--heartbeat"}) {
             if (m_option == name) {
                 return true;
             }
@@ -244,6 +248,30 @@ private:
             } else {
                 refuse(value, "a byte count from 1 to 1000000");
             }
+        } else if (m_option == "--tcp-listen") {
+            if (const auto number = parseWhole(value, 0, UINT16_MAX)) {
+                m_result.tcpListen = static_cast<std::uint16_t>(*number);
+            } else {
+                refuse(value, "a TCP port from 0 (any free one) to 65535");
+            }
+        } else if (m_option == "--echo-not-kept") {
+            if (const auto number =
+                    parseWhole(value, index(Register::RangeCoefficient), RegisterCount - 1)) {
+                m_result.slave.faults.notKeptRegisters |=
+                    static_cast<std::uint16_t>(1U << static_cast<unsigned>(*number));
+            } else {
+                refuse(value, "a settings register from 2 to 7");
+            }
+        } else if (m_option == "--dial") {
+            readDial(value);
+        } else if (m_option == "--registration") {
+            if (value.empty()) {
+                refuse(value, "the text the sensor registers with");
+            } else {
+                m_registration = std::string(value);
+            }
+        } else if (m_option == "--heartbeat") {
+            readHeartbeat(value);
         } else if (m_option == "--link") {
             if (value.empty()) {
                 refuse(value, "a path");
@@ -251,6 +279,51 @@ private:
                 m_result.link = std::string(value);
             }
         }
+    }
+
+    void finishDial() {
+        if (!m_dialing) {
+            if (!m_registration.empty() || m_dial.heartbeatEvery.count() > 0) {
+                fail("--registration and --heartbeat need --dial");
+            }
+            return;
+        }
+        if (m_result.tcpListen) {
+            fail("--dial and --tcp-listen exclude each other");
+            return;
+        }
+        m_dial.registration = m_registration;
+        m_result.dial = m_dial;
+    }
+
+    void readDial(std::string_view value) {
+        const std::size_t colon = value.rfind(':');
+        std::string_view host = value.substr(0, colon);
+        if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+            host = host.substr(1, host.size() - 2);
+        }
+        const auto port = colon == std::string_view::npos
+                              ? std::nullopt
+                              : parseWhole(value.substr(colon + 1), 1, UINT16_MAX);
+        if (host.empty() || !port) {
+            refuse(value, "HOST:PORT, an IPv6 address in brackets");
+            return;
+        }
+        m_dial.host = std::string(host);
+        m_dial.port = static_cast<std::uint16_t>(*port);
+        m_dialing = true;
+    }
+
+    void readHeartbeat(std::string_view value) {
+        const std::size_t colon = value.find(':');
+        const auto millis =
+            colon == std::string_view::npos ? std::nullopt : parseScaled(value.substr(0, colon), 3);
+        if (!millis || *millis < 1 || *millis > 3'600'000 || colon + 1 == value.size()) {
+            refuse(value, "SECONDS:TEXT with seconds from 0.001 to 3600");
+            return;
+        }
+        m_dial.heartbeatEvery = std::chrono::milliseconds(*millis);
+        m_dial.heartbeat = std::string(value.substr(colon + 1));
     }
 
     void readRegisterAssignment(std::string_view value) {
@@ -285,6 +358,9 @@ private:
     std::string_view m_option;
     std::optional<std::string_view> m_inlineValue;
     CommandLine m_result;
+    DialSettings m_dial;
+    std::string m_registration;
+    bool m_dialing = false;
 };
 
 } // namespace
@@ -306,6 +382,15 @@ Line:
                        ... 115200); without it any rate does, as a pty has no real speed
   --paced              send replies byte by byte at the pace of the line's baud rate
   --link PATH          also make PATH a symbolic link to the device (removed on exit)
+  --tcp-listen PORT    serve the line as RTU over TCP on 127.0.0.1:PORT (0: a free port), as a
+                       serial device server does, and print tcp://127.0.0.1:PORT first instead;
+                       the line runs at --baud (default 9600)
+  --dial HOST:PORT     call a DTU listener at HOST:PORT (an IPv6 address in brackets), as a 4G
+                       DTU does, and carry the line over that connection; called again after
+                       a drop; the line runs at --baud (default 9600)
+  --registration TEXT  with --dial: the registration packet sent first on each connection
+  --heartbeat S:TEXT   with --dial: send TEXT in a packet of its own every S seconds (e.g. 60:ping,
+                       0.5:ping)
   --verbose            one line per chunk received and frame sent, on standard error
 
 Start values of the registers:
@@ -334,6 +419,8 @@ Faults:
   --byte-gap MS        wait MS milliseconds between the bytes of a frame
   --exception CODE     answer every request with Modbus exception CODE
   --flood N            answer every request with N random bytes
+  --echo-not-kept N    answer writes to register N (2 to 7) with their echo but keep the old
+                       value, as a sensor that clipped the value or reset; repeatable
 
   --help               show this text
   --version            show the version and the licence

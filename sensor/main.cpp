@@ -1,12 +1,15 @@
 // kv7000-sensor: one virtual sensor on a pty, until SIGINT, SIGTERM or SIGHUP.
 
 #include "sensor/command_line.h"
+#include "sensor/dtu_dialer.h"
 #include "sensor/pty_sensor.h"
+#include "sensor/tcp_bridge.h"
 
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -82,12 +85,27 @@ int main(int argc, char** argv) {
         if (!command.link.empty() && !makeLink(command.link, sensor.slavePath())) {
             return 1;
         }
-        std::printf("%s\n", sensor.slavePath().c_str());
+        std::unique_ptr<TcpBridge> bridge;
+        std::unique_ptr<DtuDialer> dialer;
+        if (command.tcpListen) {
+            bridge = std::make_unique<TcpBridge>(sensor.slavePath(),
+                                                 command.slave.ownBaud.value_or(DefaultBaud),
+                                                 *command.tcpListen);
+            std::printf("tcp://127.0.0.1:%u\n", static_cast<unsigned>(bridge->port()));
+        } else {
+            if (command.dial) {
+                dialer = std::make_unique<DtuDialer>(
+                    sensor.slavePath(), command.slave.ownBaud.value_or(DefaultBaud), *command.dial);
+            }
+            std::printf("%s\n", sensor.slavePath().c_str());
+        }
         std::fflush(stdout);
 
         int signal = 0;
         while (sigwait(&endSignals, &signal) != 0) {
         }
+        bridge.reset();
+        dialer.reset();
         sensor.stop();
         if (!command.link.empty()) {
             std::error_code ignored;

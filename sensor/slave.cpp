@@ -189,7 +189,9 @@ Slave::Bytes Slave::writeRegister(std::uint16_t address, std::uint16_t value,
                                   Clock::time_point now) {
     if (address >= FirstSettingAddress && address <= LastSettingAddress) {
         const std::size_t target = FirstSettingRegister + (address - FirstSettingAddress);
-        setRegister(static_cast<Register>(target), value, now);
+        if ((m_faults.notKeptRegisters >> target & 1U) == 0) {
+            setRegister(static_cast<Register>(target), value, now);
+        }
         Bytes reply{m_address, WriteSingleRegister};
         appendWord(reply, address);
         appendWord(reply, value);

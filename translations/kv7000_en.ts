@@ -147,6 +147,85 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
         <source>唤醒请求: %1</source>
         <translation>Waiting requests: %1</translation>
     </message>
+    <message numerus="yes">
+        <source>%n 个请求在等待传感器唤醒。退出会取消它们。仍要退出吗？</source>
+        <translation>
+            <numerusform>%n request waits for the sensor to wake. Quitting cancels it. Quit anyway?</numerusform>
+            <numerusform>%n requests wait for the sensor to wake. Quitting cancels them. Quit anyway?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>工具已关闭</source>
+        <translation>the tool closed</translation>
+    </message>
+    <message>
+        <source>网络端口...</source>
+        <translation>Network ports...</translation>
+    </message>
+    <message>
+        <source>查找传感器</source>
+        <translation>Find Sensor</translation>
+    </message>
+    <message>
+        <source>%1 个请求在 COM%2 上等待传感器唤醒。在这个端口上查找会取消它们。
+仍然查找吗?</source>
+        <translation>%1 requests on COM%2 wait for the sensor to wake. Searching this port cancels them.
+Search all the same?</translation>
+    </message>
+    <message>
+        <source>为查找传感器取消</source>
+        <translation>cancelled for a search for sensors</translation>
+    </message>
+    <message>
+        <source>保存配置方案...</source>
+        <translation>Save profile...</translation>
+    </message>
+    <message>
+        <source>批量配置...</source>
+        <translation>Batch provisioning...</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>设置无法保存到 %1: 所做的选择只在本次运行中有效。</source>
+        <translation>The settings cannot be saved to %1: what was chosen holds for this run only.</translation>
+    </message>
+    <message>
+        <source>%1 行未能写入 %2: %3</source>
+        <translation>%1 rows could not be written to %2: %3</translation>
+    </message>
+    <message>
+        <source>它是通讯记录 (--log) 的文件</source>
+        <translation>it is the file of the exchange log (--log)</translation>
+    </message>
+    <message>
+        <source>%1 写入失败</source>
+        <translation>%1: writing fails</translation>
+    </message>
+    <message>
+        <source>无法写入 %1: %2
+未写入的行保留在内存中 (最多 %3 行), 可以写入时补写。</source>
+        <translation>Cannot write %1: %2
+The rows not written wait in memory (at most %3) and are written once the file takes them.</translation>
+    </message>
+    <message>
+        <source>%1 已恢复写入</source>
+        <translation>%1: written again</translation>
+    </message>
+    <message>
+        <source>%1 又可以写入: 已补写等待的 %2 行。</source>
+        <translation>%1 can be written again: the %2 rows that waited are written.</translation>
+    </message>
+    <message>
+        <source>%1 已被删除</source>
+        <translation>%1: removed</translation>
+    </message>
+    <message>
+        <source>%1 在写入时被删除: 此后的行不会写入任何文件。</source>
+        <translation>%1 was removed while it was written: the rows from now on reach no file.</translation>
+    </message>
 </context>
 <context>
     <name>core</name>
@@ -183,8 +262,8 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
         <translation>The value you entered is not valid: scaled, it lies outside 0 to 65535!</translation>
     </message>
     <message>
-        <source>你输入的值有误，正确的值范围为0到6!</source>
-        <translation>The value you entered is not valid: it must be from 0 to 6!</translation>
+        <source>值范围为：0.2到6.0，默认值1.0</source>
+        <translation>The range coefficient must be from 0.2 to 6.0 (default 1.0).</translation>
     </message>
     <message>
         <source>你输入的值有误，正确的值范围为0到10!</source>
@@ -450,6 +529,238 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
         <source>串口已关闭</source>
         <translation>port closed</translation>
     </message>
+    <message>
+        <source>已换端口</source>
+        <translation>port changed</translation>
+    </message>
+    <message>
+        <source>已换波特率</source>
+        <translation>baud rate changed</translation>
+    </message>
+    <message>
+        <source>水分 无数值</source>
+        <translation>moisture no value</translation>
+    </message>
+    <message>
+        <source>电压 无数值</source>
+        <translation>voltage no value</translation>
+    </message>
+    <message>
+        <source>迟到的回复 %1 字节 · %2 ms</source>
+        <translation>late reply %1 bytes · %2 ms</translation>
+    </message>
+    <message>
+        <source>迟到的回复</source>
+        <translation>late reply</translation>
+    </message>
+    <message>
+        <source>未知的网络类型，请用 tcp://、rfc2217:// 或 modbus-tcp://</source>
+        <translation>unknown scheme; use tcp://, rfc2217:// or modbus-tcp://</translation>
+    </message>
+    <message>
+        <source>网络端口的写法是 类型://主机:端口</source>
+        <translation>a network port is written SCHEME://HOST:PORT</translation>
+    </message>
+    <message>
+        <source>缺少主机名或地址</source>
+        <translation>the host is empty</translation>
+    </message>
+    <message>
+        <source>主机名含有不允许的字符</source>
+        <translation>the host holds a character no host name has</translation>
+    </message>
+    <message>
+        <source>IPv6 地址须写在方括号内，如 [2001:db8::1]:4001</source>
+        <translation>an IPv6 address goes in brackets, as in [2001:db8::1]:4001</translation>
+    </message>
+    <message>
+        <source>缺少端口号，如 :4001</source>
+        <translation>the port number is missing, as in :4001</translation>
+    </message>
+    <message>
+        <source>端口号须为数字</source>
+        <translation>the port number is not a number</translation>
+    </message>
+    <message>
+        <source>端口号须在 1 到 65535 之间</source>
+        <translation>the port number must be from 1 to 65535</translation>
+    </message>
+    <message>
+        <source>远端不支持串口控制 (RFC 2217)</source>
+        <translation>the remote side offers no COM port control (RFC 2217)</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>baud rate</translation>
+    </message>
+    <message>
+        <source>数据位</source>
+        <translation>data bits</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>parity</translation>
+    </message>
+    <message>
+        <source>停止位</source>
+        <translation>stop bits</translation>
+    </message>
+    <message>
+        <source>窗体的波特率列表没有这个波特率, 不能使用</source>
+        <translation>the form&apos;s baud list does not offer this rate: it cannot be used</translation>
+    </message>
+    <message>
+        <source>传感器的值不能用设置按钮写入 (%1)</source>
+        <translation>the sensor&apos;s value cannot be written by its set button (%1)</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹, 不是配置方案文件</source>
+        <translation>this is a folder, not a profile</translation>
+    </message>
+    <message>
+        <source>无法读取配置方案文件</source>
+        <translation>the profile cannot be read</translation>
+    </message>
+    <message>
+        <source>%1: 等待唤醒已结束, 传感器没有回复</source>
+        <translation>%1: waiting for the wake ended without an answer</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>请求无法发送</source>
+        <translation>the request could not be sent</translation>
+    </message>
+    <message>
+        <source>串口未打开</source>
+        <translation>the port is not open</translation>
+    </message>
+    <message>
+        <source>地址 %1 已被占用: 读该地址有回复</source>
+        <translation>address %1 is taken: a read at it is answered</translation>
+    </message>
+    <message>
+        <source>传感器报告的地址 %1 无效</source>
+        <translation>the sensor reports an invalid address %1</translation>
+    </message>
+    <message>
+        <source>%1: 回复的寄存器个数不符</source>
+        <translation>%1: the reply holds the wrong number of registers</translation>
+    </message>
+    <message>
+        <source>改地址后传感器报告地址 %1, 而不是 %2</source>
+        <translation>after the change the sensor reports address %1, not %2</translation>
+    </message>
+    <message>
+        <source>%1: 写入 %2, 读回 %3</source>
+        <translation>%1: wrote %2, read back %3</translation>
+    </message>
+    <message>
+        <source>读设置</source>
+        <translation>read settings</translation>
+    </message>
+    <message>
+        <source>检查地址 %1</source>
+        <translation>check address %1</translation>
+    </message>
+    <message>
+        <source>读回设置</source>
+        <translation>read back</translation>
+    </message>
+    <message>
+        <source>改地址</source>
+        <translation>Change address</translation>
+    </message>
+    <message>
+        <source>确认新地址</source>
+        <translation>prove new address</translation>
+    </message>
+    <message>
+        <source> (已写入: %1)</source>
+        <translation> (written: %1)</translation>
+    </message>
+    <message>
+        <source>配置方案文件过大 (最多 %1 字节)</source>
+        <translation>the profile is too large (at most %1 bytes)</translation>
+    </message>
+    <message>
+        <source>不是 键 = 值 的格式</source>
+        <translation>not a key = value line</translation>
+    </message>
+    <message>
+        <source>%1 重复 (第 %2 行已有)</source>
+        <translation>%1 repeated (already on line %2)</translation>
+    </message>
+    <message>
+        <source>不支持格式 %1 (本工具读取格式 1)</source>
+        <translation>format %1 is not supported (this tool reads format 1)</translation>
+    </message>
+    <message>
+        <source>未知的键 %1</source>
+        <translation>unknown key %1</translation>
+    </message>
+    <message>
+        <source>缺少 format = 1</source>
+        <translation>format = 1 is missing</translation>
+    </message>
+    <message>
+        <source>注册包不是文本</source>
+        <translation>the registration is not text</translation>
+    </message>
+    <message>
+        <source>注册包太长</source>
+        <translation>the registration is too long</translation>
+    </message>
+    <message>
+        <source>注册包没有约定的前缀</source>
+        <translation>the registration lacks the agreed prefix</translation>
+    </message>
+    <message>
+        <source>身份不在允许列表中</source>
+        <translation>identity not on the allow-list</translation>
+    </message>
+    <message>
+        <source>未在规定时间内注册</source>
+        <translation>no registration in time</translation>
+    </message>
+    <message>
+        <source>长时间没有数据</source>
+        <translation>idle too long</translation>
+    </message>
+    <message>
+        <source>同一身份的新连接接替了它</source>
+        <translation>taken over by a new connection of the same identity</translation>
+    </message>
+    <message>
+        <source>连接数已达上限</source>
+        <translation>too many connections</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>connection ended</translation>
+    </message>
+    <message>
+        <source>监听已停止</source>
+        <translation>listener stopped</translation>
+    </message>
+    <message>
+        <source>窗体的端口列表没有这个端口, 不能使用</source>
+        <translation>the form&apos;s port list has no such port: it cannot be used</translation>
+    </message>
+    <message>
+        <source>你输入的值有误，正确的值范围为0到6!</source>
+        <translation>The value you entered is not valid: it must be from 0 to 6!</translation>
+    </message>
+    <message>
+        <source>工具已关闭</source>
+        <translation>the tool closed</translation>
+    </message>
+    <message>
+        <source>远端串口未接受%1 %2</source>
+        <translation>the remote port did not take %1 %2</translation>
+    </message>
 </context>
 <context>
     <name>frmMain</name>
@@ -635,6 +946,21 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
     </message>
 </context>
 <context>
+    <name>kv7000::DtuSerialPort</name>
+    <message>
+        <source>DTU 接入未启动</source>
+        <translation>the DTU listener is not running</translation>
+    </message>
+    <message>
+        <source>DTU %1 尚未接入</source>
+        <translation>DTU %1 has not called in</translation>
+    </message>
+    <message>
+        <source>DTU 接入已停止</source>
+        <translation>the DTU listener stopped</translation>
+    </message>
+</context>
+<context>
     <name>kv7000::FinderDialog</name>
     <message>
         <source>所有端口 (否则只查 COM%1)</source>
@@ -665,20 +991,12 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
         <translation> s</translation>
     </message>
     <message>
-        <source>休眠的传感器: 在这段时间内反复查找; 0 只查一遍</source>
-        <translation>Sleeping sensors: search again and again for this long; 0 searches once</translation>
-    </message>
-    <message>
         <source>端口:</source>
         <translation>Ports:</translation>
     </message>
     <message>
         <source>波特率:</source>
         <translation>Baud rates:</translation>
-    </message>
-    <message>
-        <source>反复查找:</source>
-        <translation>Repeat for:</translation>
     </message>
     <message>
         <source>没有可查找的端口</source>
@@ -703,6 +1021,228 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
     <message>
         <source>完成 · 找到 %1 个</source>
         <translation>Done · %1 found</translation>
+    </message>
+    <message>
+        <source>传感器可能在休眠: 反复查找</source>
+        <translation>The sensor may be asleep: search again and again for</translation>
+    </message>
+    <message>
+        <source>在这段时间内反复查找 (传感器最多休眠约两分钟)</source>
+        <translation>Search again and again for this long (a sensor sleeps up to about two minutes)</translation>
+    </message>
+    <message>
+        <source>未开始查找</source>
+        <translation>The search was not started</translation>
+    </message>
+</context>
+<context>
+    <name>kv7000::NetworkPortsDialog</name>
+    <message>
+        <source> ms</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>网络端口</source>
+        <translation>Network ports</translation>
+    </message>
+    <message>
+        <source>串口服务器或网关后的传感器: 把端口号对应到网络地址。
+tcp://主机:端口  RTU 透传 (串口服务器、DTU 的 TCP 服务器模式)
+rfc2217://主机:端口  带串口控制的串口服务器 (波特率由本工具设置)
+modbus-tcp://主机:端口  Modbus TCP 转 RTU 网关</source>
+        <translation>A sensor behind a serial device server or a gateway: map a port number to a network address.
+tcp://HOST:PORT  RTU as it is (serial servers, DTUs in TCP server mode)
+rfc2217://HOST:PORT  serial server with COM port control (this tool sets the baud rate)
+modbus-tcp://HOST:PORT  Modbus TCP to RTU gateway</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>网络地址</source>
+        <translation>Network address</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Remove</translation>
+    </message>
+    <message>
+        <source>连接超时:</source>
+        <translation>Connect timeout:</translation>
+    </message>
+    <message>
+        <source>网络往返余量:</source>
+        <translation>Network round trip:</translation>
+    </message>
+    <message>
+        <source>网络端口的回复超时另加此余量, 或测得的连接时间 (取较大者)</source>
+        <translation>A network port&apos;s reply timeout adds this, or the measured connect time when longer</translation>
+    </message>
+    <message>
+        <source>COM%1 出现了两次</source>
+        <translation>COM%1 appears twice</translation>
+    </message>
+</context>
+<context>
+    <name>kv7000::NetworkSerialPort</name>
+    <message>
+        <source>连接被拒绝</source>
+        <translation>connection refused</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1</source>
+        <translation>host %1 not found</translation>
+    </message>
+    <message>
+        <source>远端关闭了连接</source>
+        <translation>closed by the remote side</translation>
+    </message>
+    <message>
+        <source>连接超时</source>
+        <translation>connection timed out</translation>
+    </message>
+    <message>
+        <source>网络错误: %1</source>
+        <translation>network error: %1</translation>
+    </message>
+    <message>
+        <source>远端串口未在 %1 ms 内确认设置</source>
+        <translation>the remote port did not confirm its settings within %1 ms</translation>
+    </message>
+    <message>
+        <source>连接超时 (%1 ms)</source>
+        <translation>connection timed out (%1 ms)</translation>
+    </message>
+</context>
+<context>
+    <name>kv7000::ProvisionWindow</name>
+    <message>
+        <source>分配地址, 下一个:</source>
+        <translation>Give addresses, next:</translation>
+    </message>
+    <message>
+        <source>自动识别下一个传感器 (无回复之后又有回复)</source>
+        <translation>Notice the next sensor (an answer after none)</translation>
+    </message>
+    <message>
+        <source>配置此传感器</source>
+        <translation>Provision this sensor</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>批量配置</source>
+        <translation>Batch provisioning</translation>
+    </message>
+    <message>
+        <source>选择...</source>
+        <translation>Choose...</translation>
+    </message>
+    <message>
+        <source>配置方案:</source>
+        <translation>Profile:</translation>
+    </message>
+    <message>
+        <source>记录文件:</source>
+        <translation>Record:</translation>
+    </message>
+    <message>
+        <source>地址:</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>选择配置方案和记录文件</source>
+        <translation>Choose the profile and the record file</translation>
+    </message>
+    <message>
+        <source>选择配置方案</source>
+        <translation>Choose a profile</translation>
+    </message>
+    <message>
+        <source>配置方案 (*.profile);;所有文件 (*)</source>
+        <translation>Profiles (*.profile);;All files (*)</translation>
+    </message>
+    <message>
+        <source>选择记录文件</source>
+        <translation>Choose the record file</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>配置方案</source>
+        <translation>Profile</translation>
+    </message>
+    <message>
+        <source>(不改任何设置)</source>
+        <translation>(changes no setting)</translation>
+    </message>
+    <message>
+        <source>记录文件</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>无法写入 %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>正在配置...</source>
+        <translation>Provisioning...</translation>
+    </message>
+    <message>
+        <source>保存配置方案</source>
+        <translation>Save profile</translation>
+    </message>
+    <message>
+        <source>配置方案 (*.profile)</source>
+        <translation>Profiles (*.profile)</translation>
+    </message>
+    <message>
+        <source>无法读取传感器的设置: %1</source>
+        <translation>Cannot read the sensor&apos;s settings: %1</translation>
+    </message>
+    <message>
+        <source>配置方案已保存: %1</source>
+        <translation>Profile saved: %1</translation>
+    </message>
+    <message>
+        <source>已配置 · 地址 %1</source>
+        <translation>Provisioned · address %1</translation>
+    </message>
+    <message>
+        <source>失败 · %1</source>
+        <translation>Failed · %1</translation>
+    </message>
+    <message>
+        <source>记录文件无法写入: %1</source>
+        <translation>The record cannot be written: %1</translation>
+    </message>
+    <message>
+        <source>完成 %1 · 失败 %2</source>
+        <translation>Done %1 · failed %2</translation>
+    </message>
+    <message>
+        <source>等待下一个传感器...</source>
+        <translation>Waiting for the next sensor...</translation>
+    </message>
+    <message>
+        <source>连接传感器, 然后按 配置此传感器</source>
+        <translation>Connect a sensor, then press Provision this sensor</translation>
+    </message>
+</context>
+<context>
+    <name>kv7000::QtSerialPort</name>
+    <message>
+        <source>线路已挂断</source>
+        <translation>the line hung up</translation>
     </message>
 </context>
 <context>
@@ -757,6 +1297,33 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>kv7000::ToolPort</name>
+    <message>
+        <source>连接中...</source>
+        <translation>connecting...</translation>
+    </message>
+    <message>
+        <source>设置远端串口...</source>
+        <translation>setting the remote port...</translation>
+    </message>
+    <message>
+        <source>已连接 %1 ms</source>
+        <translation>connected in %1 ms</translation>
+    </message>
+    <message>
+        <source>DTU 身份不能为空，也不能以空格开头或结尾</source>
+        <translation>a DTU identity cannot be empty or start or end with a blank</translation>
+    </message>
+    <message>
+        <source>DTU 已接入</source>
+        <translation>DTU connected</translation>
+    </message>
+    <message>
+        <source>DTU 未连接，等它重新接入</source>
+        <translation>DTU away, waiting for it to call again</translation>
     </message>
 </context>
 <context>
@@ -820,6 +1387,18 @@ round trip min %1 ms · median %2 ms · max %3 ms</translation>
     <message>
         <source>结果</source>
         <translation>Outcome</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>serial</translation>
+    </message>
+    <message>
+        <source>查找 · %1</source>
+        <translation>Search · %1</translation>
+    </message>
+    <message>
+        <source>线路</source>
+        <translation>Line</translation>
     </message>
 </context>
 <context>

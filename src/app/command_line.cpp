@@ -1,5 +1,8 @@
 #include "app/command_line.h"
 
+#include "app/dtu_options.h"
+#include "app/network_options.h"
+#include "app/provision_options.h"
 #include "app/scan_options.h"
 #include "input/port_numbering.h"
 #include "qt/port_map.h"
@@ -39,10 +42,15 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption portOption(
         QStringLiteral("port"),
         QStringLiteral("Map port COMn (1 to 25) of the port list to DEVICE, a path or a device "
-                       "name. Repeatable."),
+                       "name, or a network port: tcp://HOST:PORT (RTU over TCP), "
+                       "rfc2217://HOST:PORT (a serial server with COM port control) or "
+                       "modbus-tcp://HOST:PORT (a Modbus TCP gateway), or dtu:IDENTITY (a DTU "
+                       "that calls --dtu-listen). Repeatable."),
         QStringLiteral("COMn=DEVICE"));
     const QCommandLineOption listPortsOption(
-        QStringLiteral("list-ports"), QStringLiteral("Print which device each port stands for."));
+        QStringLiteral("list-ports"),
+        QStringLiteral("Print which device each port stands for; with --dtu-listen, after "
+                       "listening for the registration time, also the DTUs that called in."));
     const QCommandLineOption virtualSensorOption(
         QStringLiteral("virtual-sensor"),
         QStringLiteral("Start a virtual sensor in this process and map COM1 to it."));
@@ -77,8 +85,14 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     parser.addOptions({helpOption, versionOption, portOption, listPortsOption, virtualSensorOption,
                        sleepingOption, scriptOption, logOption, csvOption, languageOption,
                        verboseOption, wakeWaitOption});
+    const ProvisionOptions provisionOptions;
+    parser.addOptions(provisionOptions.options());
     const ScanOptions scanOptions;
     parser.addOptions(scanOptions.options());
+    const NetworkOptions networkOptions;
+    parser.addOptions(networkOptions.options());
+    const DtuOptions dtuOptions;
+    parser.addOptions(dtuOptions.options());
 
     ParsedCommandLine result;
     if (!parser.parse(arguments)) {
@@ -111,6 +125,11 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
                 QStringLiteral("--port needs COMn=DEVICE with n from 1 to %1, not '%2'\n")
                     .arg(PortCount)
                     .arg(value);
+            result.exitCode = 2;
+            return result;
+        }
+        if (const QString error = networkEntryError(entry->second); !error.isEmpty()) {
+            result.output = QStringLiteral("--port %1: %2\n").arg(value, error);
             result.exitCode = 2;
             return result;
         }
@@ -151,14 +170,40 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         return result;
     }
     options.scan = scan.search;
+    const auto network = networkOptions.read(parser);
+    if (!network.error.isEmpty()) {
+        result.output = network.error + QStringLiteral("\n");
+        result.exitCode = 2;
+        return result;
+    }
+    options.connectTimeout = network.connectTimeout;
+    options.roundTrip = network.roundTrip;
+    if (options.scan && options.script) {
+        result.output = QStringLiteral("--scan and --script do not go together: run one, then "
+                                       "the other\n");
+        result.exitCode = 2;
+        return result;
+    }
+    if (const QString error = provisionOptions.read(parser, options); !error.isEmpty()) {
+        result.output = error + QStringLiteral("\n");
+        result.exitCode = 2;
+        return result;
+    }
+    auto dtu = dtuOptions.read(parser);
+    if (!dtu.error.isEmpty()) {
+        result.output = dtu.error + QStringLiteral("\n");
+        result.exitCode = 2;
+        return result;
+    }
+    options.dtu = std::move(dtu.listen);
     result.options = options;
     return result;
 }
 
 bool runsWithoutWindow(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        for (const char* option :
-             {"--script", "--list-ports", "--scan", "--help", "-h", "--version"}) {
+        for (const char* option : {"--script", "--list-ports", "--scan", "--help", "-h",
+                                   "--version", "--apply-profile", "--save-profile"}) {
             const std::size_t length = std::strlen(option);
             if (std::strncmp(argv[i], option, length) == 0 &&
                 (argv[i][length] == '\0' || argv[i][length] == '=')) {

@@ -4,7 +4,7 @@
 
 #include "qt/language.h"
 #include "qt/port_map.h"
-#include "qt/qt_serial_port.h"
+#include "qt/tool_port.h"
 #include "qt/tool_window.h"
 #include "qt/virtual_sensor.h"
 
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     }
     PortMap ports;
     ports.setDevice(1, sensor->devicePath());
-    QtSerialPort port(ports);
+    ToolPort port(ports);
     ToolWindow toolWindow(port);
     toolWindow.load();
 

@@ -1,18 +1,25 @@
 #include "app/tool_main.h"
 
 #include "app/command_line.h"
+#include "app/provision_command.h"
 #include "app/scan_command.h"
 #include "form/tool.h"
 #include "handlers/wiring.h"
+#include "qt/dtu_listener.h"
+#include "qt/dtu_port_entries.h"
 #include "qt/exchange_log_file.h"
 #include "qt/language.h"
+#include "qt/log_target.h"
 #include "qt/monitor_timer.h"
+#include "qt/network_serial_port.h"
 #include "qt/port_map.h"
+#include "qt/provision_record_file.h"
+#include "qt/provision_runner.h"
 #include "qt/qt_script_host.h"
 #include "qt/qt_wording.h"
 #include "qt/signal_exit.h"
-#include "qt/system_serial_port.h"
 #include "qt/timer2_driver.h"
+#include "qt/tool_port.h"
 #include "qt/tool_settings.h"
 #include "qt/value_log_file.h"
 #include "qt/value_recorder.h"
@@ -22,26 +29,50 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace {
 
 using namespace kv7000;
 
-int listPorts(const PortMap& map) {
+int listPorts(const PortMap& map, const DtuListener* dtus) {
     if (map.entries().empty()) {
         std::cerr << "No serial devices found; map one with --port COMn=DEVICE." << std::endl;
     }
     for (const auto& [number, device] : map.entries()) {
         std::cout << "COM" << number << '=' << device.toStdString() << '\n';
     }
+    if (dtus != nullptr) {
+        for (const DtuStatus& dtu : dtus->dtus()) {
+            std::cout << "dtu:" << dtu.identity << (dtu.connected ? " connected from " : " was at ")
+                      << dtu.remote.toStdString() << ", " << dtu.heartbeats << " heartbeats\n";
+        }
+    }
     return 0;
 }
 
-int runScript(const QString& path, SystemSerialPort& port, ExchangeLogFile& log,
-              std::unique_ptr<ValueLogFile> valueLog, bool wakeWait) {
+// Listens as the command line asks; nothing when it does not, false when it cannot.
+bool startDtuListener(const ToolOptions& options, std::unique_ptr<DtuListener>& listener) {
+    if (!options.dtu) {
+        return true;
+    }
+    listener = std::make_unique<DtuListener>();
+    listener->setRules(options.dtu->rules);
+    listener->setLimits(options.dtu->limits);
+    QString error;
+    if (!listener->start(options.dtu->address, options.dtu->port, &error)) {
+        std::cerr << "--dtu-listen: " << error.toStdString() << std::endl;
+        return false;
+    }
+    return true;
+}
+
+int runScript(const QString& path, ToolPort& port, ExchangeLogFile& log,
+              std::unique_ptr<ValueLogFile> valueLog, bool wakeWait, ProvisionRecordFile* record) {
     std::ifstream file;
     std::istream* script = &std::cin;
     if (path != QStringLiteral("-")) {
@@ -53,11 +84,11 @@ int runScript(const QString& path, SystemSerialPort& port, ExchangeLogFile& log,
         script = &file;
     }
     PrintingOutlet messages(std::cout, qtWording());
-    ValueRecorder values;
-    values.setCsv(std::move(valueLog));
+    ValueRecorder recorder;
+    recorder.setCsv(std::move(valueLog));
     Tool tool(port, messages);
     connectHandlers(tool);
-    values.listenTo(tool);
+    recorder.listenTo(tool);
     MonitorTimer monitorTimer(tool.monitor);
     port.setLineObserver(&monitorTimer);
     tool.addExchangeListener([&log](const Exchange& exchange) { log.write(exchange); });
@@ -70,12 +101,38 @@ int runScript(const QString& path, SystemSerialPort& port, ExchangeLogFile& log,
         timer.sync();
         wakeTimer.rearm();
     });
+    ProvisionRunner provisioning(tool, &wake, qtWording());
+    std::optional<RecordFileSink> recordSink;
+    if (record != nullptr) {
+        recordSink.emplace(*record, port, tool);
+    }
     load(tool);
     QtScriptHost host(port);
-    const int exitCode =
-        runOperatorScript(*script, tool, host, std::cout, std::cerr, &wake, qtWording());
+    const int exitCode = runOperatorScript(
+        *script, tool, host, std::cout, std::cerr, &wake, qtWording(),
+        {&provisioning.run(),
+         [&provisioning](ProvisionPlan plan) { return provisioning.start(std::move(plan)); },
+         recordSink ? &*recordSink : nullptr});
     port.setLineObserver(nullptr);
-    return exitCode;
+    bool allWritten = true;
+    if (log.isOpen()) {
+        allWritten = finishOnStandardError(log.rows(), ExchangeLogLabel, log.path());
+    }
+    if (ValueLogFile* values = recorder.csv()) {
+        allWritten =
+            finishOnStandardError(values->rows(), ValueLogLabel, values->path()) && allWritten;
+    }
+    return exitCode == 0 && !allWritten ? RowsNotWrittenExit : exitCode;
+}
+
+// The network ports' times: on the command line, or as the window last kept them.
+NetworkTimes networkTimes(const ToolSettings& settings, const ToolOptions& options) {
+    NetworkTimes times;
+    times.connectTimeout = options.connectTimeout.value_or(
+        validNetworkTime(settings.connectTimeout()).value_or(times.connectTimeout));
+    times.roundTripAllowance = options.roundTrip.value_or(
+        validNetworkTime(settings.roundTripAllowance()).value_or(times.roundTripAllowance));
+    return times;
 }
 
 // Whether a window can be shown at all. Without a display Qt aborts the program when the window
@@ -145,13 +202,21 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
         std::cerr << "The English texts cannot be loaded; the tool stays in Chinese." << std::endl;
     }
     // Logs that cannot be written are refused before any port is opened.
+    if (options.exchangeLog && options.valueLog &&
+        sameFile(*options.exchangeLog, *options.valueLog)) {
+        std::cerr << "--csv and --log name the same file: " << options.valueLog->toStdString()
+                  << std::endl;
+        return 2;
+    }
     ExchangeLogFile log;
     if (options.exchangeLog) {
-        QString error;
-        if (!log.open(*options.exchangeLog, &error)) {
-            std::cerr << "--log: " << error.toStdString() << std::endl;
+        QString reason;
+        if (!log.open(*options.exchangeLog, &reason)) {
+            std::cerr << "--log: cannot write " << options.exchangeLog->toStdString() << ": "
+                      << reason.toStdString() << std::endl;
             return 2;
         }
+        log.rows().setReporter(standardErrorReporter(ExchangeLogLabel, *options.exchangeLog));
     }
     std::unique_ptr<ValueLogFile> valueLog;
     if (options.valueLog) {
@@ -162,9 +227,25 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
                       << reason.toStdString() << std::endl;
             return 2;
         }
+        valueLog->rows().setReporter(standardErrorReporter(ValueLogLabel, *options.valueLog));
+    }
+
+    std::optional<ProvisionRecordFile> record;
+    if (options.record) {
+        record.emplace();
+        QString reason;
+        if (!record->open(*options.record, &reason)) {
+            std::cerr << "--record: cannot write " << options.record->toStdString() << ": "
+                      << reason.toStdString() << std::endl;
+            return 2;
+        }
     }
 
     PortMap portMap = PortMap::fromSystem();
+    const ToolSettings settings;
+    for (const auto& [number, entry] : settings.networkPorts()) {
+        portMap.setDevice(number, entry);
+    }
     std::unique_ptr<VirtualSensor> sensor;
     if (options.virtualSensor) {
         QString error;
@@ -180,26 +261,57 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
     for (const auto& [number, device] : options.ports) {
         portMap.setDevice(number, device);
     }
-    if (options.listPorts) {
-        return listPorts(portMap);
+    std::unique_ptr<DtuListener> dtuListener;
+    if (!startDtuListener(options, dtuListener)) {
+        return 1;
     }
-    if (options.scan) {
-        return runScan(*options.scan, portMap, options.ports, std::cout, std::cerr);
+    if (options.listPorts) {
+        if (dtuListener) {
+            // The DTUs that call within the registration time are listed with the ports.
+            QObject::connect(
+                dtuListener.get(), &DtuListener::dtuRegistered,
+                [&portMap](const QString& identity) { mapDtuEntry(portMap, identity); });
+            QTimer::singleShot(options.dtu->limits.registrationTime, QCoreApplication::quit);
+            QCoreApplication::exec();
+        }
+        return listPorts(portMap, dtuListener.get());
     }
 
     // A signal leaves the event loop, so that the port below is closed and its lock removed.
     const SignalExit signalExit;
-    const auto port = makeSystemSerialPort(portMap);
+    ToolPort port(portMap);
+    port.setNetworkTimes(networkTimes(settings, options));
+    if (dtuListener) {
+        port.setDtuListener(dtuListener.get());
+        // Each DTU that calls gets a port number of its own, unless --port named it.
+        QObject::connect(dtuListener.get(), &DtuListener::dtuRegistered, &port,
+                         [&port](const QString& identity) {
+                             PortMap map = port.portMap();
+                             if (mapDtuEntry(map, identity)) {
+                                 port.setPortMap(std::move(map));
+                             }
+                         });
+    }
+    if (options.scan) {
+        return runScan(*options.scan, port, options.ports, log, std::move(valueLog), std::cout,
+                       std::cerr);
+    }
+    ProvisionRecordFile* recordFile = record ? &*record : nullptr;
     if (options.script) {
-        const int exitCode =
-            runScript(*options.script, *port, log, std::move(valueLog), options.wakeWait);
+        const int exitCode = runScript(*options.script, port, log, std::move(valueLog),
+                                       options.wakeWait, recordFile);
+        return SignalExit::exitCode().value_or(exitCode);
+    }
+    if (options.applyProfile || options.saveProfile) {
+        const int exitCode = runProvisionCommand(options, port, log, std::move(valueLog),
+                                                 recordFile, std::cout, std::cerr);
         return SignalExit::exitCode().value_or(exitCode);
     }
     if (window == nullptr) {
         std::cerr << "This program runs scripts, scans and the port list only." << std::endl;
         return 1;
     }
-    return window->run(*port, log, std::move(valueLog), options.wakeWait);
+    return window->run(port, log, std::move(valueLog), options.wakeWait);
 }
 
 } // namespace kv7000

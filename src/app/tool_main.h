@@ -6,13 +6,17 @@
 namespace kv7000 {
 
 class ExchangeLogFile;
-class SystemSerialPort;
+class ToolPort;
 class ValueLogFile;
+
+// The exit code of a run that ended with rows of --log or --csv (or the window's data log) that
+// could not be written; standard error says how many.
+inline constexpr int RowsNotWrittenExit = 3;
 
 // What only the window program has: its application object and the window's run.
 struct WindowProgram {
     std::unique_ptr<QCoreApplication> (*makeApplication)(int& argc, char** argv);
-    int (*run)(SystemSerialPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLogFile> valueLog,
+    int (*run)(ToolPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLogFile> valueLog,
                bool wakeWait);
 };
 

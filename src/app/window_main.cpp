@@ -3,7 +3,7 @@
 
 #include "app/tool_main.h"
 #include "qt/exchange_log_file.h"
-#include "qt/system_serial_port.h"
+#include "qt/tool_port.h"
 #include "qt/tool_window.h"
 #include "qt/value_log_file.h"
 #ifdef _WIN32
@@ -21,13 +21,15 @@ std::unique_ptr<QCoreApplication> makeWindowApplication(int& argc, char** argv) 
     return std::make_unique<QApplication>(argc, argv);
 }
 
-int runWindow(SystemSerialPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLogFile> valueLog,
+int runWindow(ToolPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLogFile> valueLog,
               bool wakeWait) {
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/kv7000-tool-256.png")));
     QGuiApplication::setDesktopFileName(QStringLiteral("kv7000-tool"));
     ToolWindow toolWindow(port);
-    toolWindow.tool().addExchangeListener(
-        [&log](const Exchange& exchange) { log.write(exchange); });
+    toolWindow.addExchangeListener([&log](const Exchange& exchange) { log.write(exchange); });
+    if (log.isOpen()) {
+        toolWindow.watchExchangeLog(log);
+    }
     if (wakeWait) {
         toolWindow.setWakeWait(true);
     }
@@ -37,7 +39,16 @@ int runWindow(SystemSerialPort& port, ExchangeLogFile& log, std::unique_ptr<Valu
     toolWindow.load();
     toolWindow.shell().centreOnScreen();
     toolWindow.shell().show();
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    bool allWritten = true;
+    if (log.isOpen()) {
+        allWritten = finishOnStandardError(log.rows(), ExchangeLogLabel, log.path());
+    }
+    if (ValueLogFile* values = toolWindow.values().csv()) {
+        allWritten =
+            finishOnStandardError(values->rows(), ValueLogLabel, values->path()) && allWritten;
+    }
+    return exitCode == 0 && !allWritten ? RowsNotWrittenExit : exitCode;
 }
 
 } // namespace

@@ -1,11 +1,18 @@
 #include "qt/exchange_log_file.h"
 
 #include "monitor/exchange_csv.h"
+#include "qt/qt_wording.h"
 
-#include <QFileInfo>
 #include <chrono>
 
 namespace kv7000 {
+namespace {
+
+QByteArray header() {
+    return QByteArray::fromStdString(exchangeCsvHeader() + "\n");
+}
+
+} // namespace
 
 QDateTime wallTime(LineTime at) {
     const auto ago = std::chrono::duration_cast<std::chrono::milliseconds>(LineClock::now() - at);
@@ -16,30 +23,23 @@ QString isoTime(const QDateTime& time) {
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
-bool ExchangeLogFile::open(const QString& path, QString* error) {
-    if (QFileInfo(path).isDir()) {
-        *error = QStringLiteral("%1 is a folder").arg(path);
-        return false;
-    }
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, m_file.errorString());
-        return false;
-    }
-    if (m_file.size() == 0) {
-        m_file.write(QByteArray::fromStdString(exchangeCsvHeader() + "\n"));
-        m_file.flush();
-    }
-    return true;
+bool ExchangeLogFile::open(const QString& path, QString* reason) {
+    m_path = path;
+    return openLogFile(m_rows, path, header(), reason);
+}
+
+bool ExchangeLogFile::open(std::unique_ptr<LogTarget> target, const QString& path,
+                           QString* reason) {
+    m_path = path;
+    return m_rows.open(std::move(target), header(), reason);
 }
 
 void ExchangeLogFile::write(const Exchange& exchange) {
-    if (!m_file.isOpen()) {
+    if (!m_rows.isOpen()) {
         return;
     }
     const std::string time = isoTime(wallTime(exchange.sent)).toStdString();
-    m_file.write(QByteArray::fromStdString(exchangeCsvRow(exchange, time) + "\n"));
-    m_file.flush();
+    m_rows.write(QByteArray::fromStdString(exchangeCsvRow(exchange, time, qtWording()) + "\n"));
 }
 
 } // namespace kv7000

@@ -1,10 +1,14 @@
 #include "qt/main_window.h"
 
+#include "protocol/request_frame.h"
+#include "qt/fit_texts.h"
 #include "ui_main_window.h"
 
 #include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStyle>
+#include <QTextDocument>
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initToolResources() {
@@ -22,6 +26,25 @@ void setPoints(QWidget* widget, double points) {
     QFont font = widget->font();
     font.setPointSizeF(points);
     widget->setFont(font);
+}
+
+// Every request the box shows is one frame; it is to stay on the one line the box has room for,
+// CRC included.
+void fitSentRequest(QPlainTextEdit* box) {
+    const QFontMetrics metrics(box->font());
+    QChar widest = QLatin1Char('0');
+    for (const QChar digit : QStringLiteral("0123456789ABCDEF")) {
+        if (metrics.horizontalAdvance(digit) > metrics.horizontalAdvance(widest)) {
+            widest = digit;
+        }
+    }
+    QStringList bytes;
+    for (std::size_t i = 0; i < RequestFrameSize; ++i) {
+        bytes.append(QString(2, widest));
+    }
+    const int margins =
+        2 * (box->frameWidth() + static_cast<int>(box->document()->documentMargin()));
+    fitWidest(box, bytes.join(QLatin1Char(' ')), box->width() - margins);
 }
 
 } // namespace
@@ -61,6 +84,10 @@ MainWindow::MainWindow(QWidget* parent)
     setPoints(m_ui->Command2, ListenButtonPoints);
     setPoints(m_ui->lblDanWei_0, UnitLabelPoints);
     setPoints(m_ui->lblDanWei_3, UnitLabelPoints);
+    // The geometry is exact; the platform's font may be wider than the one it was drawn for. The
+    // address label keeps its blanks for the two fields as wide as they are.
+    fitTexts(this, {m_ui->Label2_7});
+    fitSentRequest(m_ui->txtCommand);
     // The listen button is painted in the system's highlighted-text colour.
     QPalette listen = m_ui->Command2->palette();
     listen.setColor(QPalette::Button, listen.color(QPalette::HighlightedText));

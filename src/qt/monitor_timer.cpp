@@ -29,6 +29,10 @@ void MonitorTimer::lineOpened(int baud) {
     m_monitor.lineOpened(baud);
 }
 
+void MonitorTimer::linkChanged(const LineLink& link) {
+    m_monitor.linkChanged(link);
+}
+
 void MonitorTimer::rearm() {
     armFor(m_timer, m_monitor.nextDeadline());
 }

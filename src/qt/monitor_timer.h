@@ -19,6 +19,7 @@ public:
     void bytesWritten(std::span<const std::uint8_t> bytes, LineTime at) override;
     void bytesArrived(std::span<const std::uint8_t> bytes, LineTime at) override;
     void lineOpened(int baud) override;
+    void linkChanged(const LineLink& link) override;
 
 private:
     void rearm();

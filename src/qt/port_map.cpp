@@ -48,6 +48,13 @@ void PortMap::setDevice(int number, const QString& device) {
     m_setByHand.insert(number);
 }
 
+void PortMap::clearDevice(int number) {
+    if (m_setByHand.erase(number) > 0) {
+        m_devices.erase(number);
+        m_systemPending = true;
+    }
+}
+
 std::optional<QString> PortMap::device(int number) const {
     if (m_setByHand.count(number) == 0) {
         askSystem();

@@ -18,6 +18,8 @@ public:
 
     // Sets an entry by hand; `device` is a path or a device name.
     void setDevice(int number, const QString& device);
+    // Undoes setDevice: the entry is the system's again, if it has one.
+    void clearDevice(int number);
     std::optional<QString> device(int number) const;
     const std::map<int, QString>& entries() const;
 

@@ -1,7 +1,7 @@
 #include "qt/qt_script_host.h"
 
 #include "qt/signal_exit.h"
-#include "qt/system_serial_port.h"
+#include "qt/tool_port.h"
 
 #include <QEventLoop>
 #include <QTimer>

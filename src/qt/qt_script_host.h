@@ -4,19 +4,19 @@
 
 namespace kv7000 {
 
-class SystemSerialPort;
+class ToolPort;
 
 // Runs the Qt event loop for a script's waits.
 class QtScriptHost : public ScriptHost {
 public:
-    explicit QtScriptHost(const SystemSerialPort& port)
+    explicit QtScriptHost(const ToolPort& port)
         : m_port(port) {}
     void wait(int milliseconds) override;
     int receiveThreshold() const override;
     bool stopped() const override;
 
 private:
-    const SystemSerialPort& m_port;
+    const ToolPort& m_port;
 };
 
 } // namespace kv7000

@@ -6,6 +6,10 @@
 #include <QMetaObject>
 #include <utility>
 
+#if defined(Q_OS_UNIX)
+#include <poll.h>
+#endif
+
 namespace kv7000 {
 
 namespace {
@@ -60,6 +64,7 @@ bool QtSerialPort::setPortOpen(bool open) {
     if (!open) {
         m_port.close();
         m_receiver.clear();
+        logRepeatedError();
         return true;
     }
     const auto device = m_portMap.device(m_commPort);
@@ -89,6 +94,8 @@ bool QtSerialPort::setPortOpen(bool open) {
         return false;
     }
     m_lastError.clear();
+    logRepeatedError();
+    ++m_openings;
     // A pty keeps what was written while nobody listened; a fresh port starts empty.
     m_port.clear(QSerialPort::AllDirections);
     m_port.readAll();
@@ -148,10 +155,10 @@ bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
     return written == static_cast<qint64>(bytes.size());
 }
 
-void QtSerialPort::readArrived() {
+bool QtSerialPort::readArrived() {
     const QByteArray chunk = m_port.readAll();
     if (chunk.isEmpty()) {
-        return;
+        return false;
     }
     const auto* first = reinterpret_cast<const std::uint8_t*>(chunk.constData());
     const std::span<const std::uint8_t> bytes(first, static_cast<std::size_t>(chunk.size()));
@@ -159,15 +166,18 @@ void QtSerialPort::readArrived() {
     if (m_observer != nullptr) {
         m_observer->bytesArrived(bytes, LineClock::now());
     }
+    return true;
 }
 
 void QtSerialPort::onReadyRead() {
+    ++m_wakeUps;
+    bool arrived = false;
     // QSerialPort reads all the driver holds as long as its buffer has room, and it emits no
     // readyRead for bytes it reads inside a handler that runs a nested event loop (a message box):
     // those are taken here once the handler is back, so none waits for more bytes to come.
     do {
         m_driverDrained = m_port.bytesAvailable() < ReceiveBufferBytes;
-        readArrived();
+        arrived = readArrived() || arrived;
         // Delivered at once: the event gate holds the event back while a handler runs, so no
         // handler starts inside another.
         if (m_port.isOpen() && m_receiver.thresholdMet()) {
@@ -175,6 +185,10 @@ void QtSerialPort::onReadyRead() {
         }
     } while (m_port.isOpen() && m_port.bytesAvailable() > 0);
     m_driverDrained = false;
+    // A notification that brought nothing may be the line's end, which reads as ready for ever.
+    if (!arrived && lineHungUp()) {
+        loseDevice(tr("线路已挂断").toStdString());
+    }
 }
 
 void QtSerialPort::deliverEvent(int commEvent) {
@@ -187,25 +201,72 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error) {
     if (error == QSerialPort::NoError) {
         return;
     }
-    qCInfo(serialLog).noquote() << "port error" << error << ":" << m_port.errorString();
-    if (error != QSerialPort::ResourceError) {
+    ++m_wakeUps;
+    const QString words =
+        QStringLiteral("%1: %2").arg(static_cast<int>(error)).arg(m_port.errorString());
+    if (words == m_loggedError) {
+        ++m_errorRepeats;
+    } else {
+        logRepeatedError();
+        qCInfo(serialLog).noquote() << "port error" << error << ":" << m_port.errorString();
+        m_loggedError = words;
+    }
+    if (error == QSerialPort::ResourceError) {
+        loseDevice(m_port.errorString().toStdString());
+    } else if (error == QSerialPort::ReadError && lineHungUp()) {
+        // The read found the line's end (a read of nothing): it would be found again at every
+        // turn of the event loop.
+        loseDevice(tr("线路已挂断").toStdString());
+    }
+}
+
+bool QtSerialPort::lineHungUp() const {
+#if defined(Q_OS_UNIX)
+    if (!m_port.isOpen()) {
+        return false;
+    }
+    pollfd line{};
+    line.fd = m_port.handle();
+    // A hang-up is reported whatever events are asked for; none are, so the call never waits.
+    return ::poll(&line, 1, 0) == 1 && (line.revents & POLLHUP) != 0;
+#else
+    return false;
+#endif
+}
+
+void QtSerialPort::loseDevice(std::string reason) {
+    if (m_losing) {
         return;
     }
-    m_lastError = m_port.errorString().toStdString();
-    // The device is gone (adapter pulled): close so no notifier fires on a dead descriptor, and
-    // report it once so the next command finds the port closed. Closing waits for the event loop
-    // because QSerialPort is still inside its own read when it reports the error.
+    m_losing = true;
+    m_lastError = std::move(reason);
+    qCInfo(serialLog).noquote() << "device lost:" << m_lastError.c_str();
+    // The device is gone: close so no notifier fires on a dead descriptor, and report it once so
+    // the next command finds the port closed. Closing waits for the event loop because
+    // QSerialPort is still inside its own read when it reports the error; a port the tool has
+    // closed and opened again meanwhile is left alone.
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            if (!m_port.isOpen()) {
+        [this, opening = m_openings] {
+            m_losing = false;
+            if (!m_port.isOpen() || opening != m_openings) {
                 return;
             }
             m_port.close();
             m_receiver.clear();
+            logRepeatedError();
             deliverEvent(comm_event::DeviceLost);
         },
         Qt::QueuedConnection);
+}
+
+void QtSerialPort::logRepeatedError() {
+    if (m_errorRepeats > 0) {
+        qCInfo(serialLog).noquote()
+            << "port error" << m_loggedError << ": came again" << m_errorRepeats << "times";
+    }
+    m_errorRepeats = 0;
+    m_loggedError.clear();
 }
 
 std::unique_ptr<SystemSerialPort> makeSystemSerialPort(PortMap portMap) {

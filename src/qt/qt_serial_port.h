@@ -41,12 +41,22 @@ public:
 
     int RThreshold() const override { return m_receiver.threshold(); }
     const PortMap& portMap() const override { return m_portMap; }
+    void setPortMap(PortMap portMap) override { m_portMap = std::move(portMap); }
+    std::uint64_t wakeUps() const override { return m_wakeUps; }
 
 private:
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
-    // Moves what the driver holds into the receive buffer, telling the observer.
-    void readArrived();
+    // Whether the far end has hung up: the line reads as ended, as a pty does once its master
+    // closes or a USB adapter may when it is pulled.
+    bool lineHungUp() const;
+    // The device is gone: closes the port once the event loop is back and raises DeviceLost once.
+    void loseDevice(std::string reason);
+    // Says in the log how often the last port error came again, once it stops coming.
+    void logRepeatedError();
+    // Moves what the driver holds into the receive buffer, telling the observer; whether any
+    // byte came.
+    bool readArrived();
     void deliverEvent(int commEvent);
 
     PortMap m_portMap;
@@ -59,6 +69,14 @@ private:
     CommEventHandler m_onComm;
     LineObserver* m_observer = nullptr;
     std::string m_lastError;
+    std::uint64_t m_wakeUps = 0;
+    // Set from the moment the device is known lost until the port is closed.
+    bool m_losing = false;
+    // Counts the openings, so that a closing meant for one opening leaves the next alone.
+    std::uint64_t m_openings = 0;
+    // The last port error logged and how often it came again since.
+    QString m_loggedError;
+    std::uint64_t m_errorRepeats = 0;
 };
 
 } // namespace kv7000

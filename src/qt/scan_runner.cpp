@@ -24,6 +24,10 @@ void ScanRunner::cancel() {
     follow();
 }
 
+void ScanRunner::setOnExchange(std::function<void(const Exchange&)> onExchange) {
+    m_finder.setOnExchange(std::move(onExchange));
+}
+
 void ScanRunner::step() {
     m_finder.advance(LineClock::now());
     follow();

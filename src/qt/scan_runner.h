@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <functional>
 
 namespace kv7000 {
 
@@ -19,6 +20,8 @@ public:
     void start(FinderOptions options);
     void cancel();
     const SensorFinder& finder() const { return m_finder; }
+    // Told each exchange on the search's line as it ends, marked as the search's.
+    void setOnExchange(std::function<void(const Exchange&)> onExchange);
 
 signals:
     // After each step: a probe, a find, the end.

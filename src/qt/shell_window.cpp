@@ -1,7 +1,9 @@
 #include "qt/shell_window.h"
 
+#include "qt/eliding_label.h"
 #include "qt/main_window.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
@@ -19,9 +21,10 @@ ShellWindow::ShellWindow()
     , m_view(menuBar()->addMenu(tr("查看")))
     , m_tools(menuBar()->addMenu(tr("工具")))
     , m_help(menuBar()->addMenu(tr("帮助")))
-    , m_port(new QLabel(this))
-    , m_exchange(new QLabel(this))
-    , m_wake(new QLabel(this))
+    , m_port(new ElidingLabel(this))
+    , m_exchange(new ElidingLabel(this))
+    , m_log(new ElidingLabel(this))
+    , m_wake(new ElidingLabel(this))
     , m_cancel(new QToolButton(this)) {
     m_wake->setObjectName(QStringLiteral("wakeStatus"));
     m_cancel->setObjectName(QStringLiteral("cancelWaiting"));
@@ -30,8 +33,13 @@ ShellWindow::ShellWindow()
     m_cancel->hide();
     m_port->setObjectName(QStringLiteral("portStatus"));
     m_exchange->setObjectName(QStringLiteral("exchangeStatus"));
+    m_log->setObjectName(QStringLiteral("logStatus"));
+    m_log->hide();
+    // Each part as wide as its text; when the window is too narrow for all of them, the texts are
+    // shortened with "…" rather than cut or the window widened.
     statusBar()->addWidget(m_port);
     statusBar()->addWidget(m_exchange, 1);
+    statusBar()->addPermanentWidget(m_log);
     statusBar()->addPermanentWidget(m_wake);
     statusBar()->addPermanentWidget(m_cancel);
     statusBar()->setSizeGripEnabled(false);
@@ -42,6 +50,14 @@ void ShellWindow::setForm(MainWindow* form) {
     setCentralWidget(form);
     setWindowTitle(form->windowTitle());
     setWindowIcon(form->windowIcon());
+}
+
+void ShellWindow::closeEvent(QCloseEvent* event) {
+    if (m_mayClose && !m_mayClose()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void ShellWindow::centreOnScreen() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
 class QLabel;
 class QMenu;
@@ -30,17 +31,26 @@ public:
     // Left to right in the status bar: the port and its line, the last exchange in words.
     QLabel* portStatus() const { return m_port; }
     QLabel* exchangeStatus() const { return m_exchange; }
+    // What went wrong with a log file while it is written (a full disk, a file removed).
+    QLabel* logStatus() const { return m_log; }
     // Requests waiting for a sleeping sensor, and the button that cancels them.
     QLabel* wakeStatus() const { return m_wake; }
     QToolButton* cancelWaiting() const { return m_cancel; }
+    // Asked before the window closes; false keeps it open.
+    void setMayClose(std::function<bool()> mayClose) { m_mayClose = std::move(mayClose); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    std::function<bool()> m_mayClose;
     QMenu* m_file;
     QMenu* m_view;
     QMenu* m_tools;
     QMenu* m_help;
     QLabel* m_port;
     QLabel* m_exchange;
+    QLabel* m_log;
     QLabel* m_wake;
     QToolButton* m_cancel;
 };

@@ -4,6 +4,7 @@
 #include "qt/port_map.h"
 
 #include <QLoggingCategory>
+#include <cstdint>
 #include <memory>
 
 namespace kv7000 {
@@ -17,7 +18,12 @@ Q_DECLARE_LOGGING_CATEGORY(serialLog)
 class SystemSerialPort : public SerialPort {
 public:
     virtual const PortMap& portMap() const = 0;
+    // A new map holds from the next opening.
+    virtual void setPortMap(PortMap portMap) = 0;
     virtual int RThreshold() const = 0;
+    // How often the open port has woken the adapter (bytes or a failure): a dead line must not
+    // wake it over and over.
+    virtual std::uint64_t wakeUps() const = 0;
 };
 
 std::unique_ptr<SystemSerialPort> makeSystemSerialPort(PortMap portMap);

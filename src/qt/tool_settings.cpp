@@ -14,10 +14,9 @@ const QString ProbeIntervalKey = QStringLiteral("wake/probeIntervalMs");
 const QString ExpiryKey = QStringLiteral("wake/expirySeconds");
 const QString HiddenOutcomesKey = QStringLiteral("traffic/hiddenOutcomes");
 const QString ValueLogKey = QStringLiteral("dataLog/csvPath");
-
-constexpr Outcome Outcomes[] = {Outcome::Answered, Outcome::Exception, Outcome::WrongStation,
-                                Outcome::BadCrc,   Outcome::CutShort,  Outcome::NoReply,
-                                Outcome::Upload,   Outcome::Noise};
+const QString NetworkPortsKey = QStringLiteral("network/ports");
+const QString ConnectTimeoutKey = QStringLiteral("network/connectTimeoutMs");
+const QString RoundTripKey = QStringLiteral("network/roundTripMs");
 
 QString nameOf(Outcome outcome) {
     return QString::fromUtf8(outcomeName(outcome).data(),
@@ -31,16 +30,29 @@ std::optional<Language> ToolSettings::language() const {
 }
 
 void ToolSettings::setLanguage(Language language) {
-    m_settings.setValue(LanguageKey, languageCode(language));
+    store(LanguageKey, languageCode(language));
 }
 
 std::optional<long long> ToolSettings::number(const QString& key) const {
+    const QString text = m_settings.value(key).toString();
     bool ok = false;
-    const long long value = m_settings.value(key).toLongLong(&ok);
-    if (!ok) {
+    const long long value = text.toLongLong(&ok);
+    // Digits as the tool writes them, nothing around them.
+    if (!ok || QString::number(value) != text) {
         return std::nullopt;
     }
     return value;
+}
+
+void ToolSettings::store(const QString& key, const QVariant& value) {
+    // QSettings keeps the first error it met, so only the first failure is seen, and none when
+    // it failed from the start (no organisation named, as in some tests).
+    const bool saving = m_settings.status() == QSettings::NoError;
+    m_settings.setValue(key, value);
+    m_settings.sync();
+    if (saving && m_settings.status() != QSettings::NoError && m_onSaveFailed) {
+        m_onSaveFailed(m_settings.fileName());
+    }
 }
 
 std::optional<std::chrono::milliseconds> ToolSettings::turnaroundMargin() const {
@@ -51,19 +63,23 @@ std::optional<std::chrono::milliseconds> ToolSettings::turnaroundMargin() const 
 }
 
 void ToolSettings::setTurnaroundMargin(std::chrono::milliseconds margin) {
-    m_settings.setValue(MarginKey, static_cast<qlonglong>(margin.count()));
+    store(MarginKey, static_cast<qlonglong>(margin.count()));
 }
 
 std::optional<bool> ToolSettings::wakeWait() const {
-    const QVariant on = m_settings.value(WakeWaitKey);
-    if (!on.isValid()) {
-        return std::nullopt;
+    // As QSettings writes a flag; any other text (off, 0, yes) is no choice of the tool's.
+    const QString on = m_settings.value(WakeWaitKey).toString();
+    if (on == QStringLiteral("true")) {
+        return true;
     }
-    return on.toBool();
+    if (on == QStringLiteral("false")) {
+        return false;
+    }
+    return std::nullopt;
 }
 
 void ToolSettings::setWakeWait(bool on) {
-    m_settings.setValue(WakeWaitKey, on);
+    store(WakeWaitKey, on);
 }
 
 std::optional<std::chrono::milliseconds> ToolSettings::probeInterval() const {
@@ -74,7 +90,7 @@ std::optional<std::chrono::milliseconds> ToolSettings::probeInterval() const {
 }
 
 void ToolSettings::setProbeInterval(std::chrono::milliseconds interval) {
-    m_settings.setValue(ProbeIntervalKey, static_cast<qlonglong>(interval.count()));
+    store(ProbeIntervalKey, static_cast<qlonglong>(interval.count()));
 }
 
 std::optional<std::chrono::seconds> ToolSettings::expiry() const {
@@ -85,13 +101,13 @@ std::optional<std::chrono::seconds> ToolSettings::expiry() const {
 }
 
 void ToolSettings::setExpiry(std::chrono::seconds expiry) {
-    m_settings.setValue(ExpiryKey, static_cast<qlonglong>(expiry.count()));
+    store(ExpiryKey, static_cast<qlonglong>(expiry.count()));
 }
 
 std::set<Outcome> ToolSettings::hiddenOutcomes() const {
     const QStringList names = m_settings.value(HiddenOutcomesKey).toStringList();
     std::set<Outcome> hidden;
-    for (const Outcome outcome : Outcomes) {
+    for (const Outcome outcome : AllOutcomes) {
         if (names.contains(nameOf(outcome))) {
             hidden.insert(outcome);
         }
@@ -104,7 +120,7 @@ void ToolSettings::setHiddenOutcomes(const std::set<Outcome>& outcomes) {
     for (const Outcome outcome : outcomes) {
         names.append(nameOf(outcome));
     }
-    m_settings.setValue(HiddenOutcomesKey, names);
+    store(HiddenOutcomesKey, names);
 }
 
 QString ToolSettings::valueLogPath() const {
@@ -112,7 +128,50 @@ QString ToolSettings::valueLogPath() const {
 }
 
 void ToolSettings::setValueLogPath(const QString& path) {
-    m_settings.setValue(ValueLogKey, path);
+    store(ValueLogKey, path);
+}
+
+std::map<int, QString> ToolSettings::networkPorts() const {
+    std::map<int, QString> ports;
+    for (const QString& line : m_settings.value(NetworkPortsKey).toStringList()) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        bool ok = false;
+        const int number = line.left(equals).toInt(&ok);
+        if (equals > 0 && ok && number > 0) {
+            ports[number] = line.mid(equals + 1);
+        }
+    }
+    return ports;
+}
+
+void ToolSettings::setNetworkPorts(const std::map<int, QString>& ports) {
+    QStringList lines;
+    for (const auto& [number, entry] : ports) {
+        lines.append(QStringLiteral("%1=%2").arg(number).arg(entry));
+    }
+    m_settings.setValue(NetworkPortsKey, lines);
+}
+
+std::optional<std::chrono::milliseconds> ToolSettings::connectTimeout() const {
+    if (const auto timeout = number(ConnectTimeoutKey)) {
+        return std::chrono::milliseconds(*timeout);
+    }
+    return std::nullopt;
+}
+
+void ToolSettings::setConnectTimeout(std::chrono::milliseconds timeout) {
+    m_settings.setValue(ConnectTimeoutKey, static_cast<qlonglong>(timeout.count()));
+}
+
+std::optional<std::chrono::milliseconds> ToolSettings::roundTripAllowance() const {
+    if (const auto allowance = number(RoundTripKey)) {
+        return std::chrono::milliseconds(*allowance);
+    }
+    return std::nullopt;
+}
+
+void ToolSettings::setRoundTripAllowance(std::chrono::milliseconds allowance) {
+    m_settings.setValue(RoundTripKey, static_cast<qlonglong>(allowance.count()));
 }
 
 } // namespace kv7000

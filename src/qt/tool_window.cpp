@@ -6,22 +6,35 @@
 #include "monitor/exchange_csv.h"
 #include "monitor/exchange_text.h"
 #include "qt/finder_dialog.h"
+#include "qt/network_ports_dialog.h"
+#include "qt/provision_window.h"
 #include "qt/qt_wording.h"
+#include "qt/search_ports.h"
 #include "qt/settings_dialog.h"
-#include "qt/system_serial_port.h"
+#include "qt/tool_port.h"
+#include "transport/network_entry.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QToolButton>
+#include <algorithm>
 
 namespace kv7000 {
+namespace {
 
-ToolWindow::ToolWindow(SystemSerialPort& port)
+// The widest the status bar's report of a log file may be, so that the fixed window keeps its
+// width; the whole report is its tool tip.
+constexpr int LogStatusWidth = 220;
+
+} // namespace
+
+ToolWindow::ToolWindow(ToolPort& port)
     : m_port(port)
     , m_form(new MainWindow(&m_shell))
     , m_traffic(&m_shell)
@@ -32,7 +45,8 @@ ToolWindow::ToolWindow(SystemSerialPort& port)
     , m_timer(m_tool)
     , m_monitorTimer(m_tool.monitor)
     , m_wake(m_tool, [] { return LineClock::now(); })
-    , m_wakeTimer(m_wake) {
+    , m_wakeTimer(m_wake)
+    , m_provision(std::make_unique<ProvisionWindow>(m_tool, m_wake, port, &m_shell)) {
     m_shell.setForm(m_form);
     connectHandlers(m_tool);
     port.setLineObserver(&m_monitorTimer);
@@ -40,6 +54,11 @@ ToolWindow::ToolWindow(SystemSerialPort& port)
         m_traffic.add(exchange);
         m_wakeTimer.rearm();
         refreshStatus();
+    });
+    // A search's exchanges are shown and their values kept; they say nothing of the tool's line.
+    m_searchListeners.emplace_back([this](const Exchange& exchange) {
+        m_traffic.add(exchange);
+        m_values.take(exchange);
     });
     m_tool.gate.setAfterHandlers([this] {
         m_binder.refresh();
@@ -58,7 +77,13 @@ ToolWindow::ToolWindow(SystemSerialPort& port)
     m_shell.cancelWaiting()->setMenu(cancelMenu);
     QObject::connect(cancelMenu, &QMenu::aboutToShow, &m_shell, [this] { fillCancelMenu(); });
     m_messages.setBeforeShow([this] { m_binder.refresh(); });
+    m_shell.setMayClose([this] { return mayQuit(); });
     m_values.listenTo(m_tool);
+    QObject::connect(&m_port, &ToolPort::linkStateChanged, &m_shell, [this] { refreshStatus(); });
+    m_settings.setOnSaveFailed([this](const QString& file) {
+        QMessageBox::warning(&m_shell, tr("设置"),
+                             tr("设置无法保存到 %1: 所做的选择只在本次运行中有效。").arg(file));
+    });
     applySettings();
     buildMenus();
     m_binder.refresh();
@@ -69,6 +94,10 @@ ToolWindow::~ToolWindow() {
     // The port may outlive the window; its events must not reach a tool that is gone.
     m_tool.MSComm1.setOnComm({});
     m_port.setLineObserver(nullptr);
+    if (m_exchangeLog != nullptr) {
+        m_exchangeLog->rows().setReporter(
+            standardErrorReporter(ExchangeLogLabel, m_exchangeLog->path()));
+    }
 }
 
 void ToolWindow::load() {
@@ -81,6 +110,10 @@ void ToolWindow::buildMenus() {
     save->setShortcut(QKeySequence::Save);
     QObject::connect(save, &QAction::triggered, &m_traffic, &TrafficWindow::saveAs);
     addValueLogAction();
+    QAction* saveProfile = m_shell.fileMenu()->addAction(tr("保存配置方案..."));
+    saveProfile->setObjectName(QStringLiteral("saveProfile"));
+    QObject::connect(saveProfile, &QAction::triggered, &m_shell,
+                     [this] { m_provision->saveProfile(); });
     m_shell.fileMenu()->addSeparator();
     QAction* quit = m_shell.fileMenu()->addAction(tr("退出"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -99,6 +132,13 @@ void ToolWindow::buildMenus() {
     QAction* find = m_shell.toolsMenu()->addAction(tr("查找传感器..."));
     find->setObjectName(QStringLiteral("findSensor"));
     QObject::connect(find, &QAction::triggered, &m_shell, [this] { findSensor(); });
+    QAction* provision = m_shell.toolsMenu()->addAction(tr("批量配置..."));
+    provision->setObjectName(QStringLiteral("provision"));
+    QObject::connect(provision, &QAction::triggered, &m_shell, [this] {
+        m_provision->show();
+        m_provision->raise();
+        m_provision->activateWindow();
+    });
     m_wakeWaitAction = m_shell.toolsMenu()->addAction(tr("等待休眠传感器唤醒"));
     m_wakeWaitAction->setObjectName(QStringLiteral("wakeWait"));
     m_wakeWaitAction->setCheckable(true);
@@ -110,6 +150,9 @@ void ToolWindow::buildMenus() {
     QObject::connect(m_wakeWaitAction, &QAction::triggered, &m_shell,
                      [this](bool on) { m_settings.setWakeWait(on); });
     m_wakeWaitAction->setChecked(m_settings.wakeWait().value_or(false));
+    QAction* network = m_shell.toolsMenu()->addAction(tr("网络端口..."));
+    network->setObjectName(QStringLiteral("networkPorts"));
+    QObject::connect(network, &QAction::triggered, &m_shell, [this] { editNetworkPorts(); });
     QAction* settings = m_shell.toolsMenu()->addAction(tr("设置..."));
     settings->setObjectName(QStringLiteral("settings"));
     QObject::connect(settings, &QAction::triggered, &m_shell, [this] { askSettings(); });
@@ -138,6 +181,36 @@ void ToolWindow::askSettings() {
     m_wakeTimer.rearm();
 }
 
+void ToolWindow::editNetworkPorts() {
+    NetworkPortsDialog::Values shown{{}, m_port.networkTimes()};
+    for (const auto& [number, entry] : m_port.portMap().entries()) {
+        if (isNetworkEntry(entry.toStdString())) {
+            shown.ports[number] = entry;
+        }
+    }
+    NetworkPortsDialog dialog(shown, &m_shell);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    const NetworkPortsDialog::Values chosen = dialog.values();
+    PortMap ports = m_port.portMap();
+    for (const auto& [number, entry] : shown.ports) {
+        ports.clearDevice(number);
+    }
+    for (const auto& [number, entry] : chosen.ports) {
+        ports.setDevice(number, entry);
+    }
+    // From the next opening of a port; an open connection stays as it is.
+    m_port.setPortMap(ports);
+    m_binder.setPorts(ports);
+    m_port.setNetworkTimes(chosen.times);
+    m_settings.setNetworkPorts(chosen.ports);
+    m_settings.setConnectTimeout(chosen.times.connectTimeout);
+    m_settings.setRoundTripAllowance(chosen.times.roundTripAllowance);
+    m_binder.refresh();
+    refreshStatus();
+}
+
 void ToolWindow::showAbout() {
     QString ports;
     for (const auto& [number, device] : m_port.portMap().entries()) {
@@ -155,26 +228,68 @@ void ToolWindow::showAbout() {
 
 void ToolWindow::findSensor() {
     std::optional<FoundSensor> chosen;
-    // As a handler: the timer's ticks are dropped while the dialog is open, and the search has the
-    // line to itself; the tool's port is closed meanwhile and reopened as it was.
-    m_tool.gate.run([this, &chosen] {
-        const bool wasOpen = m_port.PortOpen();
-        m_port.setPortOpen(false);
-        FinderDialog dialog(m_port.portMap(), m_port.CommPort(), &m_shell);
+    bool closed = false;
+    // As a handler: the timer's ticks are dropped while the dialog is open. A search that takes
+    // the tool's port closes it; it is reopened as it was unless a found sensor is used.
+    m_tool.gate.run([this, &chosen, &closed] {
+        FinderDialog dialog(m_port.portMap(), m_port.CommPort(), m_tool.window, &m_shell);
+        dialog.runner().setOnExchange([this](const Exchange& exchange) {
+            for (const auto& listener : m_searchListeners) {
+                listener(exchange);
+            }
+        });
+        dialog.setBeforeSearch([this, &closed](const std::vector<FinderPort>& ports) {
+            return freeForSearch(ports, closed);
+        });
         m_finderDialog = &dialog;
         dialog.exec();
         m_finderDialog = nullptr;
         chosen = dialog.chosen();
-        if (!chosen && wasOpen) {
-            m_port.setPortOpen(true);
-        }
     });
-    if (chosen) {
-        // The same handlers as the operator's choice: the baud list, the port list, the station.
-        useFoundSensor(m_tool, *chosen);
+    // The same handlers as the operator's choice: the baud list, the port list, the station.
+    if ((!chosen || !useFoundSensor(m_tool, *chosen)) && closed) {
+        m_port.setPortOpen(true);
     }
     m_binder.refresh();
     refreshStatus();
+}
+
+// Before a search: one that takes the tool's port closes it, and cancels the requests that wait
+// there only when the operator agrees. False when the operator keeps them.
+bool ToolWindow::freeForSearch(const std::vector<FinderPort>& ports, bool& closed) {
+    const int own = m_port.CommPort();
+    const QString device = m_port.portMap().device(own).value_or(QString());
+    const bool takesOwnPort = std::any_of(ports.begin(), ports.end(), [&](const FinderPort& port) {
+        return port.number == own ||
+               (!device.isEmpty() && sameDevice(QString::fromStdString(port.device), device));
+    });
+    if (!takesOwnPort) {
+        return true;
+    }
+    const std::size_t waiting = m_wake.waiting().size();
+    if (waiting > 0) {
+        const auto answer = QMessageBox::question(
+            m_finderDialog, tr("查找传感器"),
+            tr("%1 个请求在 COM%2 上等待传感器唤醒。在这个端口上查找会取消它们。\n仍然查找吗?")
+                .arg(waiting)
+                .arg(own),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            return false;
+        }
+        m_wake.cancelAll(tr("为查找传感器取消").toStdString());
+    }
+    if (m_port.PortOpen()) {
+        m_port.setPortOpen(false);
+        closed = true;
+    }
+    refreshStatus();
+    return true;
+}
+
+void ToolWindow::addExchangeListener(const Tool::ExchangeListener& listener) {
+    m_tool.addExchangeListener(listener);
+    m_searchListeners.push_back(listener);
 }
 
 void ToolWindow::setWakeWait(bool on) {
@@ -215,20 +330,38 @@ void ToolWindow::showEnded(const EndedRequest& ended) {
     m_shell.exchangeStatus()->setText(tr("唤醒请求%1: %2").arg(words, meaningOf(ended.request)));
 }
 
+bool ToolWindow::mayQuit() {
+    const auto waiting = m_wake.waiting().size();
+    if (waiting == 0) {
+        return true;
+    }
+    const auto answer =
+        QMessageBox::question(&m_shell, tr("退出"),
+                              tr("%n 个请求在等待传感器唤醒。退出会取消它们。仍要退出吗？", nullptr,
+                                 static_cast<int>(waiting)),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        return false;
+    }
+    m_wake.cancelAll(tr("工具已关闭").toStdString());
+    return true;
+}
+
 void ToolWindow::fillCancelMenu() {
     QMenu* menu = m_shell.cancelWaiting()->menu();
     menu->clear();
     const auto now = LineClock::now();
     const auto& waiting = m_wake.waiting();
-    for (std::size_t i = 0; i < waiting.size(); ++i) {
-        const auto age =
-            std::chrono::duration_cast<std::chrono::seconds>(now - waiting[i].queuedAt);
+    for (const QueuedRequest& request : waiting) {
+        const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - request.queuedAt);
         QAction* one = menu->addAction(tr("取消 %1 (%2 s, 第 %3 次)")
-                                           .arg(meaningOf(waiting[i]))
+                                           .arg(meaningOf(request))
                                            .arg(age.count())
-                                           .arg(waiting[i].tries));
-        QObject::connect(one, &QAction::triggered, &m_shell, [this, i] {
-            m_wake.cancel(i, tr("操作员取消").toStdString());
+                                           .arg(request.tries));
+        // By the request, not its place: it may have ended while the menu was open.
+        const std::uint64_t id = request.id;
+        QObject::connect(one, &QAction::triggered, &m_shell, [this, id] {
+            m_wake.cancel(id, tr("操作员取消").toStdString());
             refreshStatus();
         });
     }
@@ -238,10 +371,14 @@ void ToolWindow::refreshStatus() {
     const int number = m_port.CommPort();
     const QString device = m_port.portMap().device(number).value_or(tr("无设备"));
     if (m_port.PortOpen()) {
-        m_shell.portStatus()->setText(QStringLiteral("COM%1 → %2 · %3 8N1")
-                                          .arg(number)
-                                          .arg(device)
-                                          .arg(m_tool.state.CommRate));
+        QString text = QStringLiteral("COM%1 → %2 · %3 8N1")
+                           .arg(number)
+                           .arg(device)
+                           .arg(m_tool.state.CommRate);
+        if (const QString link = m_port.linkWords(); !link.isEmpty()) {
+            text += QStringLiteral(" · ") + link;
+        }
+        m_shell.portStatus()->setText(text);
     } else {
         QString text = tr("COM%1 → %2 · 未打开").arg(number).arg(device);
         if (!m_port.lastError().empty()) {
@@ -355,7 +492,7 @@ void ToolWindow::addLanguageMenu() {
 
 void ToolWindow::setValueLogging(bool on) {
     if (!on) {
-        m_values.setCsv(nullptr);
+        stopValueLog();
         return;
     }
     // Rows are appended, so an existing file is not replaced.
@@ -367,10 +504,30 @@ void ToolWindow::setValueLogging(bool on) {
     }
 }
 
+void ToolWindow::stopValueLog() {
+    ValueLogFile* file = m_values.csv();
+    if (file == nullptr) {
+        return;
+    }
+    const std::uint64_t unwritten = file->rows().finish();
+    const QString path = file->path();
+    const QString failure = file->rows().failure();
+    m_values.setCsv(nullptr);
+    m_valueLog->setChecked(false);
+    if (unwritten > 0) {
+        QMessageBox::warning(&m_shell, tr("记录数据到 CSV"),
+                             tr("%1 行未能写入 %2: %3").arg(unwritten).arg(path, failure));
+    }
+}
+
 bool ToolWindow::logValuesTo(const QString& path) {
     auto file = std::make_unique<ValueLogFile>();
     QString reason;
-    if (!file->open(path, &reason)) {
+    const bool exchangeLogFile = m_exchangeLog != nullptr && sameFile(path, m_exchangeLog->path());
+    if (exchangeLogFile || !file->open(path, &reason)) {
+        if (exchangeLogFile) {
+            reason = tr("它是通讯记录 (--log) 的文件");
+        }
         m_valueLog->setChecked(m_values.csv() != nullptr);
         QMessageBox::warning(&m_shell, tr("记录数据到 CSV"),
                              tr("无法写入 %1: %2").arg(path, reason));
@@ -382,8 +539,54 @@ bool ToolWindow::logValuesTo(const QString& path) {
 }
 
 void ToolWindow::logValuesTo(std::unique_ptr<ValueLogFile> file) {
+    stopValueLog();
     m_valueLog->setChecked(file != nullptr);
+    if (file) {
+        watchRows(file->rows(), ValueLogLabel, file->path());
+    }
     m_values.setCsv(std::move(file));
+}
+
+void ToolWindow::watchExchangeLog(ExchangeLogFile& log) {
+    m_exchangeLog = &log;
+    watchRows(log.rows(), ExchangeLogLabel, log.path());
+}
+
+void ToolWindow::watchRows(RowLog& rows, const QString& label, const QString& path) {
+    rows.setReporter([this, toStandardError = standardErrorReporter(label, path),
+                      path](const RowLog::Report& report) {
+        toStandardError(report);
+        showLogReport(path, report);
+    });
+}
+
+void ToolWindow::showLogReport(const QString& path, const RowLog::Report& report) {
+    const QString name = QFileInfo(path).fileName();
+    QString text;
+    QString details;
+    bool trouble = true;
+    switch (report.change) {
+    case RowLog::Change::Failing:
+        text = tr("%1 写入失败").arg(name);
+        details = tr("无法写入 %1: %2\n未写入的行保留在内存中 (最多 %3 行), 可以写入时补写。")
+                      .arg(path, report.reason)
+                      .arg(RowLog::MostWaitingRows);
+        break;
+    case RowLog::Change::WritingAgain:
+        text = tr("%1 已恢复写入").arg(name);
+        details = tr("%1 又可以写入: 已补写等待的 %2 行。").arg(path).arg(report.rows);
+        trouble = false;
+        break;
+    case RowLog::Change::Removed:
+        text = tr("%1 已被删除").arg(name);
+        details = tr("%1 在写入时被删除: 此后的行不会写入任何文件。").arg(path);
+        break;
+    }
+    QLabel* label = m_shell.logStatus();
+    label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, LogStatusWidth));
+    label->setToolTip(details);
+    label->setStyleSheet(trouble ? QStringLiteral("color: #c00000;") : QString());
+    label->show();
 }
 
 void ToolWindow::chooseLanguage(Language language) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "finder/finder_options.h"
 #include "form/tool.h"
+#include "qt/exchange_log_file.h"
 #include "qt/main_window.h"
 #include "qt/monitor_timer.h"
 #include "qt/qt_message_outlet.h"
@@ -24,7 +26,8 @@ class QAction;
 namespace kv7000 {
 
 class FinderDialog;
-class SystemSerialPort;
+class ProvisionWindow;
+class ToolPort;
 
 // The tool with its window: the form and the window around it (menu bar, status bar, traffic and
 // trend windows), its message boxes, the tool over the given port, the binder between them, the
@@ -35,7 +38,7 @@ class ToolWindow {
     Q_DECLARE_TR_FUNCTIONS(ToolWindow)
 
 public:
-    explicit ToolWindow(SystemSerialPort& port);
+    explicit ToolWindow(ToolPort& port);
     ~ToolWindow();
     ToolWindow(const ToolWindow&) = delete;
     ToolWindow& operator=(const ToolWindow&) = delete;
@@ -55,14 +58,24 @@ public:
     bool logValuesTo(const QString& path);
     // Appends every recorded point to `file`, opened already (--csv).
     void logValuesTo(std::unique_ptr<ValueLogFile> file);
+    // The exchange log of --log: what goes wrong with it is shown, and the data log may not be
+    // the same file.
+    void watchExchangeLog(ExchangeLogFile& log);
     // Updates the status bar from the port, the last exchange and the wake queue.
     void refreshStatus();
     WakeQueue& wakeQueue() { return m_wake; }
     void setWakeWait(bool on);
-    // 工具 → 查找传感器: searches, then chooses the sensor the operator picks.
+    // 工具 → 查找传感器: searches, then chooses the sensor the operator picks. A search on the
+    // tool's own port closes it meanwhile, after asking before it cancels requests that wait there.
     void findSensor();
+    // 工具 → 网络端口: the port list's network entries and times, kept between runs.
+    void editNetworkPorts();
+    // Told every exchange that ends: on the tool's line and on the line of a search.
+    void addExchangeListener(const Tool::ExchangeListener& listener);
     // The finder's dialog while it is open, for tests.
     FinderDialog* finderDialog() const { return m_finderDialog; }
+    // 工具 → 批量配置 and 文件 → 保存配置方案.
+    ProvisionWindow& provisioning() { return *m_provision; }
 
 private:
     void buildMenus();
@@ -70,14 +83,22 @@ private:
     void showAbout();
     void showEnded(const EndedRequest& ended);
     void fillCancelMenu();
+    // Asks before quitting while requests wait for a sleeping sensor.
+    bool mayQuit();
     void applySettings();
     void addValueLogAction();
     void addTrendAction();
     void addLanguageMenu();
     void setValueLogging(bool on);
+    // Stops the data log, telling the operator of rows it could not write.
+    void stopValueLog();
+    // Shows the reports of a log in the status bar and on standard error.
+    void watchRows(RowLog& rows, const QString& label, const QString& path);
+    void showLogReport(const QString& path, const RowLog::Report& report);
     void chooseLanguage(Language language);
+    bool freeForSearch(const std::vector<FinderPort>& ports, bool& closed);
 
-    SystemSerialPort& m_port;
+    ToolPort& m_port;
     ToolSettings m_settings;
     ShellWindow m_shell;
     MainWindow* m_form; // owned by the shell
@@ -96,8 +117,13 @@ private:
     QTimer m_waitingClock; // ticks the waiting time in the status bar
     QAction* m_wakeWaitAction = nullptr;
     FinderDialog* m_finderDialog = nullptr;
+    // Told every exchange of a search.
+    std::vector<Tool::ExchangeListener> m_searchListeners;
+    ExchangeLogFile* m_exchangeLog = nullptr; // --log, when there is one
     // Ended requests of the queue since it last started to fill, by outcome, for the status bar.
     std::map<WakeOutcome, int> m_endedSinceFilled;
+    // After the tool and the queue, which it listens to as long as they live.
+    std::unique_ptr<ProvisionWindow> m_provision;
 };
 
 } // namespace kv7000

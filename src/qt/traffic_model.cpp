@@ -3,11 +3,13 @@
 #include "monitor/exchange_csv.h"
 #include "monitor/exchange_text.h"
 #include "protocol/hex_text.h"
+#include "protocol/request_frame.h"
 #include "qt/exchange_log_file.h"
 #include "qt/qt_wording.h"
 
 #include <QBrush>
 #include <QColor>
+#include <algorithm>
 #include <chrono>
 
 namespace kv7000 {
@@ -49,6 +51,8 @@ QColor outcomeColour(Outcome outcome) {
     switch (outcome) {
     case Outcome::Answered:
         return {220, 245, 220};
+    case Outcome::Late:
+        return {215, 232, 250};
     case Outcome::Upload:
         return {250, 245, 205};
     case Outcome::Noise:
@@ -96,7 +100,9 @@ std::string TrafficModel::csv(const std::vector<int>& rows) const {
     std::string text = exchangeCsvHeader() + "\n";
     for (const int row : rows) {
         const Exchange& exchange = exchangeAt(row);
-        text += exchangeCsvRow(exchange, isoTime(wallTime(exchange.sent)).toStdString()) + "\n";
+        text +=
+            exchangeCsvRow(exchange, isoTime(wallTime(exchange.sent)).toStdString(), qtWording()) +
+            "\n";
     }
     return text;
 }
@@ -124,7 +130,8 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
     case Time:
         return wallTime(exchange.sent).toString(QStringLiteral("HH:mm:ss.zzz"));
     case Kind:
-        return kindWord(exchange.kind);
+        return exchange.search ? tr("查找 · %1").arg(kindWord(exchange.kind))
+                               : kindWord(exchange.kind);
     case Station:
         return exchange.station;
     case Request:
@@ -141,6 +148,56 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const {
             std::chrono::duration<double, std::milli>(*exchange.roundTrip).count(), 0, 'f', 1);
     case OutcomeColumn:
         return QString::fromStdString(statusText(exchange, qtWording()));
+    case Link:
+        return exchange.transport.empty() ? tr("串口") : QString::fromStdString(exchange.transport);
+    default:
+        return {};
+    }
+}
+
+QStringList TrafficModel::widestTexts(Column column) {
+    switch (column) {
+    case Time:
+        return {QStringLiteral("00:00:00.000")};
+    case Kind: {
+        QStringList words;
+        for (const ExchangeKind kind :
+             {ExchangeKind::Read, ExchangeKind::Write, ExchangeKind::AddressChange,
+              ExchangeKind::AddressRead, ExchangeKind::OtherRequest, ExchangeKind::Upload,
+              ExchangeKind::Noise}) {
+            words << kindWord(kind) << tr("查找 · %1").arg(kindWord(kind));
+        }
+        return words;
+    }
+    case Station:
+        return {QStringLiteral("250")};
+    case Request: {
+        // A whole request of the form, in each hex digit: fonts draw some digits wider.
+        QStringList requests;
+        for (const QChar digit : QStringLiteral("0123456789ABCDEF")) {
+            QStringList bytes;
+            for (std::size_t i = 0; i < RequestFrameSize; ++i) {
+                bytes.append(QString(2, digit));
+            }
+            requests.append(bytes.join(QLatin1Char(' ')));
+        }
+        return requests;
+    }
+    case RoundTrip:
+        return {QStringLiteral("9999.9 ms")};
+    case OutcomeColumn: {
+        // A read of seven registers answered slowly, and one never answered.
+        constexpr std::size_t SevenRegisterReply = 19;
+        Exchange answered;
+        answered.outcome = Outcome::Answered;
+        answered.reply.resize(SevenRegisterReply);
+        answered.roundTrip = std::chrono::milliseconds(9999);
+        Exchange unanswered;
+        unanswered.outcome = Outcome::NoReply;
+        unanswered.replyTimeout = std::chrono::milliseconds(9999);
+        return {QString::fromStdString(statusText(answered, qtWording())),
+                QString::fromStdString(statusText(unanswered, qtWording()))};
+    }
     default:
         return {};
     }
@@ -167,6 +224,8 @@ QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int 
         return tr("往返");
     case OutcomeColumn:
         return tr("结果");
+    case Link:
+        return tr("线路");
     default:
         return {};
     }
@@ -174,6 +233,31 @@ QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int 
 
 OutcomeFilter::OutcomeFilter(QObject* parent)
     : QSortFilterProxyModel(parent) {}
+
+void OutcomeFilter::setSourceModel(QAbstractItemModel* model) {
+    QSortFilterProxyModel::setSourceModel(model);
+    // The oldest rows go once the records are full, or all of them on clear: the rows shown
+    // while frozen move up with them.
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) {
+                if (m_frozenRows && first < *m_frozenRows) {
+                    *m_frozenRows -= std::min(last, *m_frozenRows - 1) - first + 1;
+                }
+            });
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (m_frozenRows) {
+            m_frozenRows = 0;
+        }
+    });
+}
+
+void OutcomeFilter::setFrozen(bool frozen) {
+    if (frozen == this->frozen()) {
+        return;
+    }
+    m_frozenRows = frozen ? std::optional(sourceModel()->rowCount()) : std::nullopt;
+    invalidateFilter();
+}
 
 void OutcomeFilter::setOutcomeShown(Outcome outcome, bool shown) {
     if (shown) {
@@ -185,6 +269,9 @@ void OutcomeFilter::setOutcomeShown(Outcome outcome, bool shown) {
 }
 
 bool OutcomeFilter::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+    if (m_frozenRows && sourceRow >= *m_frozenRows) {
+        return false;
+    }
     const auto* traffic = static_cast<const TrafficModel*>(sourceModel());
     return outcomeShown(traffic->exchangeAt(sourceRow).outcome);
 }

@@ -1,12 +1,12 @@
 #include "qt/traffic_window.h"
 
 #include "monitor/exchange_text.h"
+#include "qt/log_target.h"
 #include "qt/qt_wording.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTableView>
@@ -23,10 +24,6 @@
 
 namespace kv7000 {
 namespace {
-
-constexpr Outcome FilteredOutcomes[] = {
-    Outcome::Answered, Outcome::Exception, Outcome::WrongStation, Outcome::BadCrc,
-    Outcome::CutShort, Outcome::NoReply,   Outcome::Upload,       Outcome::Noise};
 
 QString showName(Outcome outcome) {
     return QStringLiteral("show_") + QString::fromStdString(std::string(outcomeName(outcome)));
@@ -50,19 +47,10 @@ TrafficWindow::TrafficWindow(QWidget* parent)
     m_view->verticalHeader()->hide();
     m_view->horizontalHeader()->setStretchLastSection(true);
     m_view->setWordWrap(false);
-    for (const auto& [column, width] : {std::pair{TrafficModel::Time, 95},
-                                        {TrafficModel::Kind, 70},
-                                        {TrafficModel::Station, 40},
-                                        {TrafficModel::Request, 190},
-                                        {TrafficModel::Reply, 190},
-                                        {TrafficModel::Meaning, 230},
-                                        {TrafficModel::RoundTrip, 70}}) {
-        m_view->setColumnWidth(column, width);
-    }
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(tr("显示:"), this));
-    for (const Outcome outcome : FilteredOutcomes) {
+    for (const Outcome outcome : AllOutcomes) {
         auto* shown = new QCheckBox(coreText(outcomeWord(outcome)), this);
         shown->setObjectName(showName(outcome));
         shown->setChecked(true);
@@ -93,12 +81,20 @@ TrafficWindow::TrafficWindow(QWidget* parent)
     layout->addLayout(filters);
     layout->addWidget(m_view, 1);
     layout->addLayout(actions);
+    sizeColumns();
 
     connect(clear, &QPushButton::clicked, this, [this] {
         m_model.clear();
         showDropped();
     });
     connect(copy, &QPushButton::clicked, this, &TrafficWindow::copySelection);
+    // Pause freezes the view only: every exchange is still kept, saved and shown after it.
+    connect(m_pause, &QCheckBox::toggled, this, [this](bool paused) {
+        m_filter.setFrozen(paused);
+        if (!paused) {
+            m_view->scrollToBottom();
+        }
+    });
     connect(save, &QPushButton::clicked, this, &TrafficWindow::saveAs);
     auto* copyKey = new QShortcut(QKeySequence::Copy, m_view);
     connect(copyKey, &QShortcut::activated, this, &TrafficWindow::copySelection);
@@ -106,12 +102,9 @@ TrafficWindow::TrafficWindow(QWidget* parent)
 }
 
 void TrafficWindow::add(const Exchange& exchange) {
-    if (m_pause->isChecked()) {
-        return;
-    }
-    // Follow the newest row unless the operator scrolled up to read an older one.
+    // Follow the newest row unless the operator scrolled up to read an older one, or paused.
     QScrollBar* bar = m_view->verticalScrollBar();
-    const bool following = bar->value() == bar->maximum();
+    const bool following = !m_filter.frozen() && bar->value() == bar->maximum();
     const auto dropped = m_model.dropped();
     m_model.add(exchange);
     if (following) {
@@ -123,17 +116,24 @@ void TrafficWindow::add(const Exchange& exchange) {
 }
 
 bool TrafficWindow::save(const QString& path, QString* error) const {
+    if (const auto unfit = unfitForLog(path)) {
+        *error = *unfit;
+        return false;
+    }
     std::vector<int> rows(static_cast<std::size_t>(m_model.rowCount()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rows[i] = static_cast<int>(i);
     }
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    // Whole or not at all: the rows go into a new file that takes the name once all is written.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         *error = file.errorString();
         return false;
     }
     const QByteArray text = QByteArray::fromStdString(m_model.csv(rows));
-    if (file.write(text) != text.size()) {
+    // Flushed before the commit: the commit does not see a flush that fails inside it (a full
+    // disk), and would put an empty file in the old one's place.
+    if (file.write(text) != text.size() || !file.flush() || !file.commit()) {
         *error = file.errorString();
         return false;
     }
@@ -166,7 +166,7 @@ void TrafficWindow::copySelection() const {
 
 std::set<Outcome> TrafficWindow::hiddenOutcomes() const {
     std::set<Outcome> hidden;
-    for (const Outcome outcome : FilteredOutcomes) {
+    for (const Outcome outcome : AllOutcomes) {
         if (!m_filter.outcomeShown(outcome)) {
             hidden.insert(outcome);
         }
@@ -175,11 +175,40 @@ std::set<Outcome> TrafficWindow::hiddenOutcomes() const {
 }
 
 void TrafficWindow::setHiddenOutcomes(const std::set<Outcome>& hidden) {
-    for (const Outcome outcome : FilteredOutcomes) {
+    for (const Outcome outcome : AllOutcomes) {
         const bool shown = hidden.count(outcome) == 0;
         m_filter.setOutcomeShown(outcome, shown);
         findChild<QCheckBox*>(showName(outcome))->setChecked(shown);
     }
+}
+
+// Each column as wide as its header and the widest text its cells usually hold, in this language
+// and font; the reply and the meaning, whose texts vary most, get a width of their own and show the
+// rest in their tool tips. The window starts wide enough for all of them.
+void TrafficWindow::sizeColumns() {
+    constexpr int CellPadding = 12;
+    constexpr int ReplyWidth = 190;
+    constexpr int MeaningWidth = 230;
+    QHeaderView* header = m_view->horizontalHeader();
+    const QFontMetrics metrics(m_view->font());
+    int total = 0;
+    for (int column = 0; column < TrafficModel::Columns; ++column) {
+        int width = header->sectionSizeHint(column);
+        if (column == TrafficModel::Reply) {
+            width = std::max(width, ReplyWidth);
+        } else if (column == TrafficModel::Meaning) {
+            width = std::max(width, MeaningWidth);
+        }
+        for (const QString& text :
+             TrafficModel::widestTexts(static_cast<TrafficModel::Column>(column))) {
+            width = std::max(width, metrics.horizontalAdvance(text) + CellPadding);
+        }
+        m_view->setColumnWidth(column, width);
+        total += width;
+    }
+    const int frame = 2 * m_view->frameWidth() + m_view->verticalScrollBar()->sizeHint().width();
+    const QMargins margins = layout()->contentsMargins();
+    resize(std::max(width(), total + frame + margins.left() + margins.right()), height());
 }
 
 void TrafficWindow::showDropped() {

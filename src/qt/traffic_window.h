@@ -20,11 +20,12 @@ class TrafficWindow : public QWidget {
 public:
     explicit TrafficWindow(QWidget* parent = nullptr);
 
-    // A new exchange; ignored while paused.
+    // A new exchange; kept while paused, shown once the view follows again.
     void add(const Exchange& exchange);
     TrafficModel& model() { return m_model; }
     QTableView* view() const { return m_view; }
-    // Writes every row (not only the shown ones) as CSV; false with the reason in `error`.
+    // Writes every row (not only the shown ones) as CSV, whole or not at all, into a regular
+    // file or a new one; false with the reason in `error`.
     bool save(const QString& path, QString* error) const;
     // Asks for a file and saves into it, telling the operator when it fails.
     void saveAs();
@@ -40,6 +41,7 @@ signals:
 
 private:
     void showDropped();
+    void sizeColumns();
 
     TrafficModel m_model;
     OutcomeFilter m_filter;

@@ -11,32 +11,25 @@ QDateTime dateTime(WallTime time) {
         std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
 }
 
+QByteArray header() {
+    return QByteArray::fromStdString(valueCsvHeader() + "\n");
+}
+
 } // namespace
 
 bool ValueLogFile::open(const QString& path, QString* reason) {
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) {
-        *reason = m_file.errorString();
-        return false;
-    }
-    if (m_file.size() == 0) {
-        const QByteArray header = QByteArray::fromStdString(valueCsvHeader() + "\n");
-        if (m_file.write(header) != header.size() || !m_file.flush()) {
-            *reason = m_file.errorString();
-            m_file.close();
-            return false;
-        }
-    }
-    return true;
+    m_path = path;
+    return openLogFile(m_rows, path, header(), reason);
+}
+
+bool ValueLogFile::open(std::unique_ptr<LogTarget> target, const QString& path, QString* reason) {
+    m_path = path;
+    return m_rows.open(std::move(target), header(), reason);
 }
 
 void ValueLogFile::write(const ValuePoint& point) {
-    if (!m_file.isOpen()) {
-        return;
-    }
     const std::string row = valueCsvRow(point, isoTime(dateTime(point.time)).toStdString());
-    m_file.write(QByteArray::fromStdString(row + "\n"));
-    m_file.flush();
+    m_rows.write(QByteArray::fromStdString(row + "\n"));
 }
 
 } // namespace kv7000

@@ -27,6 +27,7 @@ public:
     // Appends every point from now on to `file` (an open one), or to none.
     void setCsv(std::unique_ptr<ValueLogFile> file);
     const ValueLogFile* csv() const { return m_csv.get(); }
+    ValueLogFile* csv() { return m_csv.get(); }
 
 signals:
     // The newest point of the series.

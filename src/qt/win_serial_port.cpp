@@ -288,6 +288,7 @@ void WinSerialPort::onArrived() {
     if (!PortOpen()) {
         return;
     }
+    ++m_wakeUps;
     takeArrived();
     // Raised at once: the event gate holds the event back while a handler runs.
     if (PortOpen() && m_receiver.thresholdMet() && m_onComm) {

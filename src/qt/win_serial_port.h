@@ -47,6 +47,8 @@ public:
 
     int RThreshold() const override { return m_receiver.threshold(); }
     const PortMap& portMap() const override { return m_portMap; }
+    void setPortMap(PortMap portMap) override { m_portMap = std::move(portMap); }
+    std::uint64_t wakeUps() const override { return m_wakeUps; }
 
 private:
     struct Device;
@@ -70,6 +72,7 @@ private:
     CommEventHandler m_onComm;
     LineObserver* m_observer = nullptr;
     std::string m_lastError;
+    std::uint64_t m_wakeUps = 0;
 };
 
 } // namespace kv7000

@@ -30,6 +30,8 @@ public:
 
     // Writes the model into the widgets: texts, captions, colours, lists and the indicator.
     void refresh();
+    // The port list's tool tips follow a changed map.
+    void setPorts(PortMap ports) { m_ports = std::move(ports); }
 
 private:
     struct FieldView {

@@ -118,6 +118,16 @@ INSTANTIATE_TEST_SUITE_P(
                   std::nullopt,
                   3300},
         PointCase{"Upload", upload("01 03 04 04 D2 0C E4"), 0, {0x04D2, 0x0CE4}, 1234, 3300},
+        // A reply after its timeout is still that read's: its registers, not moisture and voltage.
+        PointCase{
+            "LateReplyAtItsOwnRegisters",
+            withOutcome(answeredRead("01 03 00 03 00 02", "01 03 04 01 F4 00 0A"), Outcome::Late),
+            3,
+            {0x01F4, 0x000A},
+            std::nullopt,
+            std::nullopt},
+        noPoint("LateEcho", ended(ExchangeKind::Write, frame("01 06 0A 03 00 0A"),
+                                  frame("01 06 0A 03 00 0A"), Outcome::Late)),
         noPoint("BadCrc", ended(ExchangeKind::Read, frame("01 03 00 00 00 02"),
                                 hex("01 03 04 04 D2 0C E4 00 00"), Outcome::BadCrc)),
         noPoint("WrongStation", withOutcome(answeredRead("01 03 00 00 00 01", "09 03 02 04 D2"),

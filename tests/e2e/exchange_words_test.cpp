@@ -61,15 +61,15 @@ const OutcomeCase outcomeCases[] = {
      {},
      false,
      "回复 7 字节 · ",
-     "requests=1 answered=1 noreply=0 badcrc=0 exceptions=0 wrongstation=0 uploads=0"},
+     "requests=1 answered=1 noreply=0 badcrc=0 exceptions=0 wrongstation=0 uploads=0 late=0"},
     {"Exception", exceptionFault(2), false, "异常 02: 非法数据地址",
-     "requests=1 answered=0 noreply=0 badcrc=0 exceptions=1 wrongstation=0 uploads=0"},
+     "requests=1 answered=0 noreply=0 badcrc=0 exceptions=1 wrongstation=0 uploads=0 late=0"},
     {"BadCrc", badCrc(), false, "CRC 错误",
-     "requests=1 answered=0 noreply=0 badcrc=1 exceptions=0 wrongstation=0 uploads=0"},
+     "requests=1 answered=0 noreply=0 badcrc=1 exceptions=0 wrongstation=0 uploads=0 late=0"},
     {"SilentSensor", silent(), false, "无回复 (超时 ",
-     "requests=1 answered=0 noreply=1 badcrc=0 exceptions=0 wrongstation=0 uploads=0"},
+     "requests=1 answered=0 noreply=1 badcrc=0 exceptions=0 wrongstation=0 uploads=0 late=0"},
     {"WrongStation", silent(), true, "来自站 9 的回复",
-     "requests=1 answered=0 noreply=0 badcrc=0 exceptions=0 wrongstation=1 uploads=0"},
+     "requests=1 answered=0 noreply=0 badcrc=0 exceptions=0 wrongstation=1 uploads=0 late=0"},
 };
 
 class ExchangeWords : public LiveToolFixture, public ::testing::WithParamInterface<OutcomeCase> {};
@@ -116,18 +116,18 @@ TEST(ExchangeLog, HoldsOneRowPerExchangeAndTheScriptSeesTheWords) {
     ASSERT_EQ(out.size(), 2);
     EXPECT_TRUE(out[0].startsWith(QStringLiteral("status=回复 7 字节 · "))) << out[0].toStdString();
     EXPECT_EQ(out[1], QStringLiteral("exchanges=requests=2 answered=2 noreply=0 badcrc=0 "
-                                     "exceptions=0 wrongstation=0 uploads=0"));
+                                     "exceptions=0 wrongstation=0 uploads=0 late=0"));
 
     const QStringList rows = readLines(log);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[0].toStdString(), exchangeCsvHeader());
-    // time,kind,station,function,request,reply,meaning,round trip,outcome
+    // time,kind,station,function,request,reply,meaning,round trip,outcome,transport
     EXPECT_TRUE(rows[1].contains(
         QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}"))))
         << rows[1].toStdString();
     EXPECT_TRUE(rows[1].contains(QStringLiteral(",read,1,3,01 03 00 00 00 07 04 08,01 03 0E ")))
         << rows[1].toStdString();
-    EXPECT_TRUE(rows[1].endsWith(QStringLiteral(",answered")));
+    EXPECT_TRUE(rows[1].endsWith(QStringLiteral(",answered,serial")));
     EXPECT_TRUE(rows[2].contains(QStringLiteral(",addressread,250,3,FA 03 00 00 00 01 91 81,")))
         << rows[2].toStdString();
     EXPECT_TRUE(rows[2].contains(QStringLiteral("读地址 → 地址 1"))) << rows[2].toStdString();
@@ -147,7 +147,7 @@ TEST(ExchangeLog, AKilledToolLosesNoRowItWrote) {
     const QStringList rows = readLines(log);
     ASSERT_GE(rows.size(), 6);
     for (qsizetype i = 1; i < rows.size(); ++i) {
-        EXPECT_TRUE(rows[i].endsWith(QStringLiteral(",answered"))) << rows[i].toStdString();
+        EXPECT_TRUE(rows[i].endsWith(QStringLiteral(",answered,serial"))) << rows[i].toStdString();
     }
 }
 

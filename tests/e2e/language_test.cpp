@@ -3,6 +3,8 @@
 
 #include "tool_process.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -71,6 +73,36 @@ TEST(Language, AnyOtherThanChineseOrEnglishIsRefused) {
     EXPECT_EQ(result.err.toStdString(), "--lang needs zh or en, not 'fr'\n");
     EXPECT_TRUE(result.out.isEmpty());
 }
+
+struct LogLanguageCase {
+    const char* name;
+    QStringList options;
+    const char* meaning;
+};
+
+class LogLanguage : public ::testing::TestWithParam<LogLanguageCase> {};
+
+TEST_P(LogLanguage, TheExchangeLogSaysTheMeaningInTheToolsLanguage) {
+    QTemporaryDir folder;
+    const QString log = folder.filePath(QStringLiteral("traffic.csv"));
+    const auto result = runProcess(
+        toolPath,
+        GetParam().options + QStringList{"--virtual-sensor", "--log", log, "--script", "-"},
+        "click cmdReadAdd\nwait 400\n");
+    ASSERT_TRUE(result.finished);
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[1].contains(QString::fromUtf8(GetParam().meaning))) << rows[1].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, LogLanguage,
+    ::testing::Values(LogLanguageCase{"Chinese", {}, ",读地址 → 地址 1,"},
+                      LogLanguageCase{"English", {"--lang", "en"}, ",Read address → address 1,"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kv7000::testing

@@ -1,8 +1,15 @@
 #include "sensor/pty_sensor.h"
 #include "tool_process.h"
+#include "wait_for.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 #include <thread>
 
 namespace kv7000::testing {
@@ -125,6 +132,7 @@ TEST(Scan, AWrongCommandLineExitsWithTwoAndSaysWhy) {
         {{"--scan", "--scan-for", "0"}, "--scan-for needs whole seconds"},
         {{"--scan", "--scan-for", "soon"}, "--scan-for needs whole seconds"},
         {{"--scan-stations"}, "go with --scan"},
+        {{"--scan", "--script", "-"}, "--scan and --script do not go together"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -133,6 +141,147 @@ TEST(Scan, AWrongCommandLineExitsWithTwoAndSaysWhy) {
         EXPECT_TRUE(result.err.contains(QString::fromUtf8(c.says))) << result.err.toStdString();
     }
 }
+
+// One device reached by its own path and by a link to it: one search, one line.
+TEST(Scan, ADeviceNamedByTwoPathsIsListedOnce) {
+    const sensor::PtySensor sensor(sensorAt(9600, 17));
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString link = folder.filePath(QStringLiteral("sensor-link"));
+    ASSERT_TRUE(QFile::link(devicePath(sensor), link));
+    const auto result = runProcess(
+        toolPath, {"--port", "COM1=" + devicePath(sensor), "--port", "COM2=" + link, "--scan"});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.lines().size(), 2) << result.out.toStdString();
+    EXPECT_EQ(result.lines().value(0),
+              "found: COM1 " + devicePath(sensor) + " baud=9600 address=17");
+}
+
+TEST(Scan, ADeviceThatAnswersOnlyWithExceptionsIsThereWithItsCode) {
+    auto settings = sensorAt(19200, 17);
+    settings.slave.faults.exceptionCode = 0x04;
+    const sensor::PtySensor sensor(settings);
+    const auto result = scan(sensor);
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.lines().value(0),
+              "found: COM1 " + devicePath(sensor) + " baud=19200 address=17 exception=04")
+        << result.out.toStdString();
+}
+
+QStringList fileLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The probes and the station sweep go into --log as the scan's, the registers the sweep reads
+// into --csv.
+TEST(Scan, ItsExchangesAreLoggedAsTheScansAndItsValuesInTheDataLog) {
+    const sensor::PtySensor sensor(sensorAt(19200, 17));
+    const QTemporaryDir folder;
+    const QString log = folder.filePath(QStringLiteral("exchanges.csv"));
+    const QString values = folder.filePath(QStringLiteral("values.csv"));
+    const auto result = scan(
+        sensor, {"--scan-bauds", "9600,19200", "--scan-stations", "--log", log, "--csv", values});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+
+    const QStringList rows = fileLines(log);
+    ASSERT_EQ(rows.size(), 1 + 2 + 247) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows[1].contains(",scan-addressread,250,3,FA 03 00 00 00 01 91 81,,"))
+        << rows[1].toStdString();
+    EXPECT_TRUE(rows[1].endsWith(",noreply,serial")) << rows[1].toStdString();
+    EXPECT_TRUE(rows[2].contains(",scan-addressread,")) << rows[2].toStdString();
+    EXPECT_TRUE(rows[2].endsWith(",answered,serial")) << rows[2].toStdString();
+    EXPECT_EQ(rows.filter(QStringLiteral(",scan-read,")).size(), 247);
+    EXPECT_EQ(rows.filter(QStringLiteral(",answered,")).size(), 2);
+
+    const QStringList points = fileLines(values);
+    ASSERT_EQ(points.size(), 2) << points.join('\n').toStdString();
+    EXPECT_TRUE(points[1].contains(QRegularExpression(QStringLiteral(",17,[-0-9.]+,,0,"))))
+        << points[1].toStdString();
+}
+
+// The sensor's end of the line closes while its bus is swept, as a pulled adapter can: the port is
+// reported, what was found stays, and the scan ends instead of sweeping a dead line for 18 s.
+TEST(Scan, APortThatGoesAwayDuringTheSweepIsReported) {
+    auto sensor = std::make_unique<sensor::PtySensor>(sensorAt(4800, 17));
+    const QString device = devicePath(*sensor);
+    QProcess tool;
+    tool.start(toolPath,
+               {"--port", "COM1=" + device, "--scan", "--scan-bauds", "4800", "--scan-stations"});
+    ASSERT_TRUE(tool.waitForStarted());
+    QString out;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            out += QString::fromUtf8(tool.readAllStandardOutput());
+            return out.contains(QStringLiteral("found: "));
+        },
+        5000))
+        << out.toStdString();
+
+    sensor.reset();
+
+    ASSERT_TRUE(tool.waitForFinished(5000));
+    EXPECT_EQ(tool.exitCode(), 0);
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    EXPECT_TRUE(err.startsWith(QStringLiteral("COM1: lost during the search: ")))
+        << err.toStdString();
+    out += QString::fromUtf8(tool.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("found: COM1 " + device + " baud=4800 address=17"))
+        << out.toStdString();
+    EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("scan: 1 found in \\d+ ms\\n$"))))
+        << out.toStdString();
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    int exitCode;
+};
+
+class ScanSignals : public ::testing::TestWithParam<SignalCase> {};
+
+// A station sweep at 4800 baud takes 18 s: the sensor is printed as soon as it answers, and a
+// signal then ends the scan as the end of the search would, saying it was interrupted.
+TEST_P(ScanSignals, ClosePrintWhatWasFoundAndSayItWasInterrupted) {
+    const sensor::PtySensor sensor(sensorAt(4800, 17));
+    QProcess tool;
+    tool.start(toolPath, {"--port", "COM1=" + devicePath(sensor), "--scan", "--scan-bauds", "4800",
+                          "--scan-stations"});
+    ASSERT_TRUE(tool.waitForStarted());
+    QString out;
+    const QString found = "found: COM1 " + devicePath(sensor) + " baud=4800 address=17";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            out += QString::fromUtf8(tool.readAllStandardOutput());
+            return out.contains(found);
+        },
+        5000))
+        << out.toStdString();
+    const QString lock = lockFileOf(sensor.slavePath(), tool.processId());
+    ASSERT_FALSE(lock.isEmpty());
+
+    ::kill(static_cast<pid_t>(tool.processId()), GetParam().signal);
+
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), GetParam().exitCode);
+    out += QString::fromUtf8(tool.readAllStandardOutput());
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter(found).size(), 1) << out.toStdString();
+    static const QRegularExpression interrupted(
+        QStringLiteral("^scan: 1 found in \\d+ ms, interrupted$"));
+    EXPECT_TRUE(interrupted.match(lines.value(lines.size() - 1)).hasMatch()) << out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(lock)) << lock.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ScanSignals,
+                         ::testing::Values(SignalCase{"Int", SIGINT, 130},
+                                           SignalCase{"Term", SIGTERM, 0},
+                                           SignalCase{"Hup", SIGHUP, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
 } // namespace kv7000::testing

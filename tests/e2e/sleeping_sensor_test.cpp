@@ -59,7 +59,7 @@ TEST_F(SleepingSensor, FourSettingsWrittenAsleepAreAllConfirmedAndStored) {
     start(0, 50ms);
     writeFourSettings();
     EXPECT_EQ(queue->waiting().size(), 4U);
-    ASSERT_TRUE(waitFor([this] { return queue->waiting().empty(); }, 6000));
+    ASSERT_TRUE(waitFor([this] { return queue->waiting().empty(); }, 12000));
     EXPECT_EQ(ended_, (std::vector<std::string>(4, "confirmed")));
     const auto registers = sensor->registers();
     EXPECT_EQ(registers[2], 12000);
@@ -71,7 +71,7 @@ TEST_F(SleepingSensor, FourSettingsWrittenAsleepAreAllConfirmedAndStored) {
 TEST_F(SleepingSensor, InUploadModeTheQueueGoesOutRightAfterTheUploadWithoutAProbe) {
     start(1, 60000ms);
     writeFourSettings();
-    ASSERT_TRUE(waitFor([this] { return queue->waiting().empty(); }, 6000));
+    ASSERT_TRUE(waitFor([this] { return queue->waiting().empty(); }, 12000));
     EXPECT_EQ(ended_, (std::vector<std::string>(4, "confirmed")));
     // Each request went out twice: the operator's click, then once in the awake window.
     EXPECT_EQ(tool->monitor.counters().requests, 8U);

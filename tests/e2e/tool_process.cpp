@@ -1,5 +1,6 @@
 #include "tool_process.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -39,6 +40,13 @@ ProcessResult runProcess(const QString& program, const QStringList& arguments, c
     return run(process, program, arguments, input, timeoutMs);
 }
 
+ProcessResult runProcessWith(const std::function<void()>& childSetUp, const QString& program,
+                             const QStringList& arguments, const QString& input) {
+    QProcess process;
+    process.setChildProcessModifier(childSetUp);
+    return run(process, program, arguments, input, 30000);
+}
+
 ProcessResult runProcessWithout(const QStringList& variables, const QString& program,
                                 const QStringList& arguments) {
     QProcess process;
@@ -48,6 +56,18 @@ ProcessResult runProcessWithout(const QStringList& variables, const QString& pro
     }
     process.setProcessEnvironment(environment);
     return run(process, program, arguments, {}, 30000);
+}
+
+QString lockFileOf(const std::string& device, qint64 pid) {
+    QString name = QString::fromStdString(device).remove(0, QStringLiteral("/dev/").size());
+    name.replace('/', '_');
+    for (const char* folder : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
+        QFile lock(QString::fromUtf8(folder) + QStringLiteral("/LCK..") + name);
+        if (lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed().toLongLong() == pid) {
+            return lock.fileName();
+        }
+    }
+    return {};
 }
 
 } // namespace kv7000::testing

@@ -2,8 +2,8 @@
 // port's lock file and exits with 0, or 128 + the signal for SIGINT.
 
 #include "live_tool.h"
+#include "tool_process.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -14,21 +14,6 @@ namespace kv7000::testing {
 namespace {
 
 const QString toolPath = QStringLiteral(KV7000_TOOL_PATH);
-
-// The UUCP lock file that QSerialPort took for a device in process `pid`: LCK.. and the device's
-// name below /dev, with its slashes as underscores, in one of the lock folders, holding the PID on
-// its first line. Nothing while there is none.
-QString lockFileOf(const std::string& device, qint64 pid) {
-    QString name = QString::fromStdString(device).remove(0, QStringLiteral("/dev/").size());
-    name.replace('/', '_');
-    for (const char* folder : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
-        QFile lock(QString::fromUtf8(folder) + QStringLiteral("/LCK..") + name);
-        if (lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed().toLongLong() == pid) {
-            return lock.fileName();
-        }
-    }
-    return {};
-}
 
 struct SignalCase {
     const char* name;

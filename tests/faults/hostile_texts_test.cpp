@@ -39,6 +39,7 @@ const std::string ReadCountMessage = "你输入的数据长度格式有误,正�
 const std::string IntervalRangeMessage = "你输入的定时时长格式有误，应该为数字，值范围为50-60000!";
 const std::string ZeroAddressMessage = "请指定正确的设备地址，正确值范围为1-250";
 const std::string WakeTimeRangeMessage = "你输入的值有误，正确的值范围为1到65000!";
+const std::string RangeCoefficientMessage = "值范围为：0.2到6.0，默认值1.0";
 
 // What an action ends in: a message box, or a request frame on the line (as hex text).
 struct Outcome {
@@ -76,7 +77,7 @@ const FieldCase fieldCases[] = {
     {"txtDataLength", "Timer2", sends("01 03 00 00 00 01 84 0A"), says(ReadCountMessage)},
     {"txtTimerSet", "cmdOneM", says("你输入的定时时长格式有误，应该为数字，值范围为100-60000!"),
      says(IntervalRangeMessage)},
-    {"txtValue(2)", "cmdSet(0)", says(writeNotANumber), sends("FA 06 0A 01 00 00 CE 59")},
+    {"txtValue(2)", "cmdSet(0)", says(writeNotANumber), says(RangeCoefficientMessage)},
     {"txtValue(3)", "cmdSet(1)", says(writeNotANumber), sends("FA 06 0A 02 00 00 3E 59")},
     {"txtValue(4)", "cmdSet(2)", says(writeNotANumber), sends("FA 06 0A 03 00 00 6F 99")},
     {"txtValue(5)", "cmdSet(3)", says(writeNotANumber), says(WakeTimeRangeMessage)},

@@ -4,7 +4,10 @@
 #include "line_bytes.h"
 #include "protocol/hex_text.h"
 
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 
 namespace kv7000 {
@@ -69,9 +72,11 @@ Device sensorAt(int port, int baud, std::uint8_t address) {
     return device;
 }
 
+// Bytes that arrive at a time of their own, or something else that happens then.
 struct TimedBytes {
     LineDuration at;
     Bytes bytes;
+    std::function<void()> action;
 };
 
 std::string deviceOf(int port) {
@@ -88,8 +93,9 @@ FinderOptions searchOf(std::initializer_list<int> numbers) {
 }
 
 FoundSensor found(int port, int baud, std::uint8_t address,
-                  std::optional<SensorValues> values = std::nullopt) {
-    return {port, deviceOf(port), baud, address, values};
+                  std::optional<SensorValues> values = std::nullopt,
+                  std::optional<std::uint8_t> exceptionCode = std::nullopt) {
+    return {port, deviceOf(port), baud, address, values, exceptionCode};
 }
 
 // Runs a search to its end on the fake port with a fake clock: steps the clock to each deadline,
@@ -120,7 +126,8 @@ protected:
     int lineBaud() const { return std::stoi(port.settings()); }
 
     testing::FakeSerialPort port;
-    LineTime now = Start;
+    // One clock for the search and for the line its monitor watches.
+    LineTime& now = port.now;
     SensorFinder finder{port, [this] { return now; }};
     std::vector<Device> devices;
     std::vector<TimedBytes> timedBytes;
@@ -148,8 +155,13 @@ private:
             return false;
         }
         now = Start + timedBytes.front().at;
-        port.deliver(timedBytes.front().bytes);
+        const TimedBytes timed = timedBytes.front();
         timedBytes.erase(timedBytes.begin());
+        if (timed.action) {
+            timed.action();
+        } else {
+            port.deliver(timed.bytes);
+        }
         return true;
     }
 
@@ -228,8 +240,16 @@ TEST_F(FinderTest, ProgressTellsThePortBaudRateAndShareOfTheProbes) {
     EXPECT_EQ(progress.baud, 19200);
     EXPECT_DOUBLE_EQ(progress.fraction, 5.0 / 8.0);
     finder.cancel();
-    EXPECT_DOUBLE_EQ(finder.progress().fraction, 1.0);
+    // A cancelled search is not done: the bar stays where it was.
+    EXPECT_DOUBLE_EQ(finder.progress().fraction, 5.0 / 8.0);
     EXPECT_EQ(finder.progress().port, 0);
+}
+
+TEST_F(FinderTest, ProgressIsWholeOnlyAtTheEnd) {
+    run(searchOf({1}));
+    EXPECT_DOUBLE_EQ(finder.progress().fraction, 1.0);
+    finder.cancel();
+    EXPECT_DOUBLE_EQ(finder.progress().fraction, 1.0);
 }
 
 struct FindCase {
@@ -320,7 +340,8 @@ struct ForeignCase {
 // Each comes back at 9600 baud; a real sensor answers at 4800.
 const ForeignCase ForeignCases[] = {
     {"BadCrc", hex("11 03 02 03 E8 00 00")},
-    {"Exception", frame("11 83 02")},
+    {"ExceptionToAnotherFunction", frame("11 86 02")},
+    {"ExceptionWithABadCrc", hex("11 83 02 00 00")},
     {"WriteEcho", frame("11 06 00 00 00 01")},
     {"CutShort", hex("11 03 02 03")},
     {"ByteCountBeyondTheFrame", frame("11 03 04 03 E8")},
@@ -363,7 +384,7 @@ TEST_F(FinderTest, NoiseNeverPassesForASensorAndAFrameWithinItIsFound) {
 const Bytes Upload = frame("11 03 0E 04 D2 0C E4 27 10 01 F4 00 01 00 04 00 01");
 
 TEST_F(FinderTest, SleepingSensorIsFoundByItsUploadAtTheBaudRateOnTheLine) {
-    timedBytes = {{5500ms, Upload}};
+    timedBytes = {{5500ms, Upload, {}}};
     FinderOptions options = searchOf({1});
     options.keepTryingFor = 10s;
     run(options);
@@ -410,7 +431,7 @@ TEST_F(FinderTest, APortThatCannotOpenIsReportedOnceAndTheSearchGoesOn) {
     options.keepTryingFor = 1s;
     const auto requests = run(options);
     EXPECT_EQ(finder.results().unopened,
-              (std::vector<UnopenedPort>{{2, "/dev/ttyS1", "Permission denied"}}));
+              (std::vector<FailedPort>{{2, "/dev/ttyS1", "Permission denied"}}));
     EXPECT_EQ(finder.results().sensors, (std::vector<FoundSensor>{found(3, 9600, 17)}));
     const std::vector<PortAndBaud> expected{{1, 9600}, {1, 19200}, {1, 4800}, {1, 2400}, {3, 9600},
                                             {1, 9600}, {1, 19200}, {1, 4800}, {1, 2400}};
@@ -480,6 +501,181 @@ TEST_F(FinderTest, StationSweepAsksEveryStationAtTheFoundBaudRate) {
     EXPECT_LT(requests.back().at + StationWaitAt9600 - requests[1].at, 15s);
     EXPECT_EQ(finder.results().sensors,
               (std::vector<FoundSensor>{found(1, 9600, 17), found(1, 9600, 5)}));
+}
+
+struct ExceptionCase {
+    const char* name;
+    std::vector<Bytes> replies; // to each request at 9600 baud, in turn
+    FoundSensor found;
+};
+
+// A device that refuses the read is there all the same: listed with its code, unless it also sends
+// a register frame.
+const ExceptionCase ExceptionCases[] = {
+    {"IllegalDataAddress", {frame("11 83 02")}, found(1, 9600, 17, std::nullopt, 0x02)},
+    {"DeviceBusy", {frame("05 83 06")}, found(1, 9600, 5, std::nullopt, 0x06)},
+    {"ThenARegisterFrame",
+     {frame("11 83 02"), frame("11 03 04 04 D2 0C E4")},
+     found(1, 9600, 17, SensorValues{1234, 3300}, std::nullopt)},
+};
+
+class FinderHearsExceptions : public FinderTest,
+                              public ::testing::WithParamInterface<ExceptionCase> {};
+
+TEST_P(FinderHearsExceptions, AsADeviceThatIsThereWithItsCode) {
+    auto replies = std::make_shared<std::vector<Bytes>>(GetParam().replies);
+    devices = {{1, 9600, [replies](const Request&) {
+                    std::vector<Bytes> reply;
+                    if (!replies->empty()) {
+                        reply.push_back(replies->front());
+                        replies->erase(replies->begin());
+                    }
+                    return reply;
+                }}};
+    FinderOptions options = searchOf({1, 2});
+    options.sweepStations = true;
+    const auto requests = run(options);
+    EXPECT_EQ(finder.results().sensors, std::vector{GetParam().found});
+    // The exception answers the probe: the sweep of the stations begins at once.
+    ASSERT_GE(requests.size(), 2U);
+    EXPECT_EQ(requests[1].at - requests[0].at, 10ms);
+    EXPECT_EQ(requests[1].bytes, stationRead(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, FinderHearsExceptions, ::testing::ValuesIn(ExceptionCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The device of a port goes away during the search: an adapter pulled, a line hung up.
+struct LostCase {
+    const char* name;
+    LineDuration at;
+    bool withEvent;  // the port tells; else it is only found closed at the next request
+    int sensorBaud;  // of the sensor on the port that goes away
+    bool foundFirst; // the sensor there answered before
+};
+
+const LostCase LostCases[] = {
+    {"DuringTheStationSweep", 1s, true, 9600, true},
+    {"DuringTheStationSweepWithoutAWord", 1s, false, 9600, true},
+    {"WhileProbing", 100ms, true, 4800, false},
+};
+
+class FinderLosesAPort : public FinderTest, public ::testing::WithParamInterface<LostCase> {};
+
+TEST_P(FinderLosesAPort, ReportsItKeepsWhatItFoundAndGoesOn) {
+    const LostCase& c = GetParam();
+    devices = {sensorAt(1, c.sensorBaud, 17), sensorAt(2, 19200, 3)};
+    timedBytes = {{c.at, {}, [this, &c] {
+                       port.setPortOpen(false);
+                       if (c.withEvent) {
+                           port.raiseEvent(comm_event::DeviceLost);
+                       }
+                   }}};
+    FinderOptions options = searchOf({1, 2});
+    options.sweepStations = true;
+    const auto requests = run(options);
+    EXPECT_EQ(finder.results().lost,
+              (std::vector<FailedPort>{{1, "/dev/ttyS0", "the device went away"}}));
+    EXPECT_TRUE(finder.results().unopened.empty());
+    const auto firstOnPort2 = std::find_if(requests.begin(), requests.end(),
+                                           [](const Request& r) { return r.port == 2; });
+    ASSERT_NE(firstOnPort2, requests.end());
+    // At once: not after a sweep of 247 stations into a closed port.
+    EXPECT_LE(firstOnPort2->at, c.at + StationWaitAt9600);
+    std::vector<FoundSensor> expected{found(2, 19200, 3)};
+    if (c.foundFirst) {
+        expected.insert(expected.begin(), found(1, 9600, 17));
+    }
+    EXPECT_EQ(finder.results().sensors, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, FinderLosesAPort, ::testing::ValuesIn(LostCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// What a log row of the exchange says: its kind, outcome, and whether the search made it.
+struct Logged {
+    ExchangeKind kind;
+    Outcome outcome;
+    bool search;
+    friend bool operator==(const Logged&, const Logged&) = default;
+};
+
+void PrintTo(const Logged& logged, std::ostream* out) {
+    *out << "kind " << static_cast<int>(logged.kind) << " outcome "
+         << static_cast<int>(logged.outcome) << (logged.search ? " search" : "");
+}
+
+class FinderExchanges : public FinderTest {
+protected:
+    void SetUp() override {
+        finder.setOnExchange([this](const Exchange& exchange) { exchanges.push_back(exchange); });
+    }
+
+    std::vector<Logged> logged() const {
+        std::vector<Logged> rows;
+        for (const Exchange& exchange : exchanges) {
+            rows.push_back({exchange.kind, exchange.outcome, exchange.search});
+        }
+        return rows;
+    }
+
+    std::vector<Exchange> exchanges;
+};
+
+// How the monitor pairs what crosses a pending request is the monitor's own; here every request
+// and every byte heard reach the log once, marked as the search's.
+TEST_F(FinderExchanges, EveryRequestAndEveryByteHeardMeanwhileAreToldAsTheSearchs) {
+    devices = {sensorAt(1, 4800, 17)};
+    timedBytes = {{100ms, hex("00 FF"), {}}, {300ms, Upload, {}}};
+    FinderOptions options = searchOf({1, 2});
+    options.bauds = {9600, 19200, 4800};
+    const auto requests = run(options);
+    std::vector<Bytes> asked;
+    std::size_t heard = 0;
+    for (const Exchange& exchange : exchanges) {
+        EXPECT_TRUE(exchange.search);
+        if (!exchange.request.empty()) {
+            asked.push_back(exchange.request);
+        }
+        heard += exchange.reply.size();
+    }
+    EXPECT_EQ(asked.size(), requests.size());
+    EXPECT_TRUE(std::all_of(asked.begin(), asked.end(),
+                            [](const Bytes& request) { return request == ServiceProbe; }));
+    EXPECT_EQ(heard, 2 + Upload.size());
+    ASSERT_FALSE(exchanges.empty());
+    EXPECT_EQ(exchanges[0].request, ServiceProbe);
+    EXPECT_EQ(exchanges[0].replyTimeout, WaitAt9600);
+    // Found by its upload at 19200 baud, where the search then stops on that port.
+    EXPECT_EQ(finder.results().sensors,
+              (std::vector<FoundSensor>{found(1, 19200, 17, SensorValues{1234, 3300})}));
+}
+
+TEST_F(FinderExchanges, TheStationSweepIsJudgedByItsOwnShortTimeout) {
+    devices = {sensorAt(1, 9600, 2)};
+    FinderOptions options = searchOf({1});
+    options.sweepStations = true;
+    run(options);
+    ASSERT_EQ(exchanges.size(), 1U + 247U);
+    EXPECT_EQ((Logged{exchanges[0].kind, exchanges[0].outcome, exchanges[0].search}),
+              (Logged{ExchangeKind::AddressRead, Outcome::Answered, true}));
+    EXPECT_EQ(exchanges[1].outcome, Outcome::NoReply);
+    EXPECT_EQ(exchanges[1].replyTimeout, StationWaitAt9600);
+    EXPECT_EQ(exchanges[2].outcome, Outcome::Answered);
+    EXPECT_EQ(exchanges[2].kind, ExchangeKind::Read);
+    for (const Exchange& exchange : exchanges) {
+        EXPECT_TRUE(exchange.search);
+    }
+}
+
+TEST_F(FinderExchanges, TheProbeOnTheLineWhenTheSearchIsCancelledIsToldToo) {
+    finder.start(searchOf({1, 2}), now);
+    now += 50ms;
+    finder.cancel();
+    ASSERT_EQ(exchanges.size(), 1U);
+    EXPECT_EQ(exchanges[0].request, ServiceProbe);
+    EXPECT_EQ(exchanges[0].outcome, Outcome::NoReply);
+    EXPECT_EQ(finder.nextDeadline(), std::nullopt);
 }
 
 } // namespace

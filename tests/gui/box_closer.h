@@ -20,9 +20,10 @@ struct SeenBox {
 // Acknowledges the message box the window opens, as the operator would, and keeps what it showed.
 class BoxCloser : public QObject {
 public:
-    // `whileOpen` runs once the box is up, before it is acknowledged.
-    explicit BoxCloser(std::function<void()> whileOpen = {}) {
-        connect(&m_poll, &QTimer::timeout, this, [this, whileOpen] {
+    // `whileOpen` runs once the box is up, before it is answered with `answer`.
+    explicit BoxCloser(std::function<void()> whileOpen = {},
+                       QMessageBox::StandardButton answer = QMessageBox::Ok) {
+        connect(&m_poll, &QTimer::timeout, this, [this, whileOpen, answer] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box == nullptr) {
                 return;
@@ -32,7 +33,7 @@ public:
             if (whileOpen) {
                 whileOpen();
             }
-            box->button(QMessageBox::Ok)->click();
+            box->button(answer)->click();
         });
         m_poll.start(10);
     }

@@ -5,7 +5,7 @@
 #include "isolated_settings.h"
 #include "qt/language.h"
 #include "qt/port_map.h"
-#include "qt/qt_serial_port.h"
+#include "qt/tool_port.h"
 #include "qt/tool_window.h"
 #include "sensor/pty_sensor.h"
 
@@ -132,6 +132,7 @@ private slots:
     void showsNoChineseAfterEveryKindOfExchange();
     void messageBoxesSpeakEnglish();
     void waitingForASleepingSensorAndItsDialogsSpeakEnglish();
+    void englishTextsFitTheirControls();
 
 private:
     QWidget* widget(const char* control) const {
@@ -140,7 +141,7 @@ private:
 
     gui_test::IsolatedSettings m_settings;
     std::unique_ptr<sensor::PtySensor> m_sensor;
-    std::unique_ptr<QtSerialPort> m_port;
+    std::unique_ptr<ToolPort> m_port;
     std::unique_ptr<ToolWindow> m_window;
 };
 
@@ -153,7 +154,7 @@ void EnglishWindowTest::init() {
     m_sensor = std::make_unique<sensor::PtySensor>(sensor::PtySensorSettings{});
     PortMap ports;
     ports.setDevice(1, QString::fromStdString(m_sensor->slavePath()));
-    m_port = std::make_unique<QtSerialPort>(ports);
+    m_port = std::make_unique<ToolPort>(ports);
     m_window = std::make_unique<ToolWindow>(*m_port);
     m_window->load();
     m_window->shell().show();
@@ -239,6 +240,27 @@ void EnglishWindowTest::waitingForASleepingSensorAndItsDialogsSpeakEnglish() {
              QStringLiteral("Waiting requests: 1 cancelled"));
     const QStringList chinese = chineseAmong(texts);
     QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(QLatin1Char('\n'))));
+}
+
+// Every label and button of the form shows its whole English text in the platform's font.
+void EnglishWindowTest::englishTextsFitTheirControls() {
+    QStringList cut;
+    for (const QWidget* shown : m_window->window().findChildren<QWidget*>()) {
+        QString text;
+        if (const auto* label = qobject_cast<const QLabel*>(shown)) {
+            text = label->text();
+        } else if (const auto* button = qobject_cast<const QPushButton*>(shown)) {
+            text = button->text();
+        }
+        // The address label leaves blanks for the two fields on it; its text runs under them.
+        if (text.isEmpty() || shown->objectName() == QStringLiteral("Label2_7")) {
+            continue;
+        }
+        if (shown->fontMetrics().horizontalAdvance(text) > shown->contentsRect().width()) {
+            cut.append(shown->objectName() + QStringLiteral(": ") + text);
+        }
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 } // namespace kv7000

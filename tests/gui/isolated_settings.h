@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -7,10 +8,12 @@ namespace kv7000::gui_test {
 
 // Points the window's settings into a folder of the test's own, emptied when the test ends, so
 // that no test reads or writes what an operator chose on this machine. Create it before any
-// window.
+// window. The organisation is named as the program names it: without one QSettings counts itself
+// failed from the start.
 class IsolatedSettings {
 public:
     IsolatedSettings() {
+        QCoreApplication::setOrganizationName(QStringLiteral("kv7000"));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
     }
 

@@ -5,14 +5,18 @@
 #include "box_closer.h"
 #include "isolated_settings.h"
 #include "qt/port_map.h"
-#include "qt/system_serial_port.h"
+#include "qt/tool_port.h"
 #include "qt/tool_window.h"
 #include "window_texts.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QtTest>
 #include <memory>
 
@@ -38,6 +42,10 @@ private slots:
     void controlsSitWhereTheWindowPutsThem();
     void windowIsFixedTitledAndGrey();
     void coloursAndFontsOfLabelsAndButtons();
+    void textsFitTheirControlsInThePlatformsFont_data();
+    void textsFitTheirControlsInThePlatformsFont();
+    void aWholeRequestStaysOnTheSentBoxsOneLine();
+    void longStatusTextsAreShortenedAndTheWindowKeepsItsSize();
     void hiddenRowAndDisplayOnlyListsStayAsTheyAre();
     void indicatorShowsOnlyTheImageRaisedLast();
     void indicatorImagesLieInTheOrderOfTheModel();
@@ -52,14 +60,14 @@ private:
     QWidget* imageOnTop() const { return widget("Picture2")->childAt(QPoint(24 + 7, 8)); }
 
     gui_test::IsolatedSettings m_settings;
-    std::unique_ptr<SystemSerialPort> m_port;
+    std::unique_ptr<ToolPort> m_port;
     std::unique_ptr<ToolWindow> m_window;
 };
 
 void MainWindowLookTest::init() {
     PortMap ports;
     ports.setDevice(1, MissingDevice);
-    m_port = makeSystemSerialPort(ports);
+    m_port = std::make_unique<ToolPort>(ports);
     m_window = std::make_unique<ToolWindow>(*m_port);
     m_window->load();
     m_window->shell().show();
@@ -196,6 +204,63 @@ void MainWindowLookTest::coloursAndFontsOfLabelsAndButtons() {
     for (const char* image : {"imgConnected", "ImgYellow", "imgNotConnected"}) {
         QCOMPARE(widget(image)->toolTip(), IndicatorTip);
     }
+}
+
+// The hints at the right of the settings and the address note were cut in the fonts of Linux.
+void MainWindowLookTest::textsFitTheirControlsInThePlatformsFont_data() {
+    QTest::addColumn<QString>("control");
+    for (const char* control : {"Label2(4)", "Label2(1)", "Label2(3)", "Label2(2)", "Label2(13)",
+                                "Label1(2)", "cmdReadAdd", "cmdChangeID", "Command2"}) {
+        QTest::newRow(control) << QString::fromLatin1(control);
+    }
+}
+
+void MainWindowLookTest::textsFitTheirControlsInThePlatformsFont() {
+    QFETCH(QString, control);
+    const QWidget* shown = widget(control.toLatin1().constData());
+    const QString text = gui_test::shownText(shown);
+    QVERIFY(!text.isEmpty());
+    const int needed = shown->fontMetrics().horizontalAdvance(text);
+    QVERIFY2(needed <= shown->contentsRect().width(),
+             qPrintable(QStringLiteral("%1 needs %2 px of %3")
+                            .arg(text)
+                            .arg(needed)
+                            .arg(shown->contentsRect().width())));
+    QVERIFY(shown->font().pointSizeF() >= 6.0);
+}
+
+// The CRC's last byte once wrapped onto a second line that the box has no room to show.
+void MainWindowLookTest::aWholeRequestStaysOnTheSentBoxsOneLine() {
+    auto* sent = m_window->window().control<QPlainTextEdit>("txtCommand");
+    for (const char* frame : {"FA 06 0A 01 27 10 D4 65 ", "DD DD DD DD DD DD DD DD "}) {
+        sent->setPlainText(QString::fromLatin1(frame));
+        sent->document()->adjustSize();
+        QCOMPARE(sent->document()->firstBlock().layout()->lineCount(), 1);
+    }
+}
+
+// The status bar gives each part the room of its text; where the window has not room for all,
+// the texts end in "…" and the window keeps its size.
+void MainWindowLookTest::longStatusTextsAreShortenedAndTheWindowKeepsItsSize() {
+    ShellWindow& window = m_window->shell();
+    const QSize size = window.size();
+    window.portStatus()->setText(
+        QStringLiteral("COM1 → /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K4Z3B-if00-port0 · "
+                       "9600 8N1"));
+    window.exchangeStatus()->setText(QStringLiteral("No reply (timeout 262 ms) · station 17"));
+    QCoreApplication::processEvents();
+    QCOMPARE(window.size(), size);
+    const QLabel* port = window.portStatus();
+    const QLabel* exchange = window.exchangeStatus();
+    QVERIFY(port->geometry().right() < exchange->geometry().left());
+    QVERIFY(exchange->geometry().right() < window.width());
+    QVERIFY(exchange->width() < exchange->sizeHint().width());
+
+    window.portStatus()->setText(QStringLiteral("COM1 → /dev/ttyUSB0 · 9600 8N1"));
+    QCoreApplication::processEvents();
+    QCOMPARE(window.size(), size);
+    QVERIFY(port->width() >= port->sizeHint().width());
+    QVERIFY(exchange->width() >= exchange->sizeHint().width());
 }
 
 void MainWindowLookTest::hiddenRowAndDisplayOnlyListsStayAsTheyAre() {

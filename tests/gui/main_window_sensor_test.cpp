@@ -4,7 +4,7 @@
 #include "form/message_outlet.h"
 #include "isolated_settings.h"
 #include "qt/port_map.h"
-#include "qt/qt_serial_port.h"
+#include "qt/tool_port.h"
 #include "qt/tool_window.h"
 #include "sensor/pty_sensor.h"
 #include "window_texts.h"
@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
@@ -64,7 +65,9 @@ private slots:
     void choosing19200ReopensThePortAtThatRate();
     void cyclicReadingPollsOnTheTimerUntilStopped();
     void statusBarAndTrafficWindowShowEachExchange();
+    void aLineThatHangsUpShowsThePortClosedAndWhy();
     void aTickRefusedByACheckStopsThePollingSoItsBoxComesOnce();
+    void quittingAsksWhileRequestsWait();
 
 private:
     template <typename Widget = QWidget> Widget* widget(const char* control) const {
@@ -85,7 +88,7 @@ private:
     std::vector<std::uint8_t> m_received;
     std::unique_ptr<sensor::PtySensor> m_sensor;
     gui_test::IsolatedSettings m_settings;
-    std::unique_ptr<QtSerialPort> m_port;
+    std::unique_ptr<ToolPort> m_port;
     std::unique_ptr<ToolWindow> m_window;
 };
 
@@ -103,12 +106,33 @@ void MainWindowSensorTest::init() {
     m_sensor = std::make_unique<sensor::PtySensor>(std::move(settings));
     PortMap ports;
     ports.setDevice(1, QString::fromStdString(m_sensor->slavePath()));
-    m_port = std::make_unique<QtSerialPort>(ports);
+    m_port = std::make_unique<ToolPort>(ports);
     m_window = std::make_unique<ToolWindow>(*m_port);
     m_window->load();
     m_window->shell().show();
     QVERIFY(QTest::qWaitForWindowExposed(&m_window->shell()));
     QVERIFY(m_port->PortOpen());
+}
+
+// A request waiting for a sleeping sensor is not dropped without a word when the window closes.
+void MainWindowSensorTest::quittingAsksWhileRequestsWait() {
+    m_window->setWakeWait(true);
+    auto* station = widget<QLineEdit>("txtStationID");
+    station->clear();
+    QTest::keyClicks(station, QStringLiteral("9")); // no sensor answers station 9
+    click("comDoOnce");
+    QCOMPARE(m_window->wakeQueue().waiting().size(), std::size_t{1});
+
+    gui_test::BoxCloser keepOpen({}, QMessageBox::No);
+    QVERIFY(!m_window->shell().close());
+    QVERIFY(keepOpen.seen);
+    QCOMPARE(keepOpen.seen->buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(m_window->shell().isVisible());
+    QCOMPARE(m_window->wakeQueue().waiting().size(), std::size_t{1});
+
+    gui_test::BoxCloser quit({}, QMessageBox::Yes);
+    QVERIFY(m_window->shell().close());
+    QVERIFY(m_window->wakeQueue().waiting().empty());
 }
 
 void MainWindowSensorTest::cleanup() {
@@ -150,14 +174,34 @@ void MainWindowSensorTest::statusBarAndTrafficWindowShowEachExchange() {
                 .toString()
                 .startsWith(QStringLiteral("读 站1 寄存器0 起 7 个 → 水分 12.34 %")));
 
-    // Hidden outcomes leave the view, not the records; a paused window takes nothing new.
+    // Hidden outcomes leave the view, not the records; a paused window shows nothing new, but
+    // keeps every exchange and shows it once it goes on.
     traffic.findChild<QCheckBox*>(QStringLiteral("show_answered"))->setChecked(false);
     QCOMPARE(shownRows->rowCount(), 0);
     traffic.findChild<QCheckBox*>(QStringLiteral("show_answered"))->setChecked(true);
-    traffic.findChild<QCheckBox*>(QStringLiteral("pauseTraffic"))->setChecked(true);
+    auto* pause = traffic.findChild<QCheckBox*>(QStringLiteral("pauseTraffic"));
+    pause->setChecked(true);
     click("comDoOnce");
     QTRY_COMPARE_WITH_TIMEOUT(m_window->tool().monitor.counters().answered, 2U, ReplyDeadlineMs);
     QCOMPARE(shownRows->rowCount(), 1);
+    QCOMPARE(traffic.model().rowCount(), 2);
+    pause->setChecked(false);
+    QCOMPARE(shownRows->rowCount(), 2);
+}
+
+void MainWindowSensorTest::aLineThatHangsUpShowsThePortClosedAndWhy() {
+    m_sensor->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_port->PortOpen(), ReplyDeadlineMs);
+    const QString port = m_window->shell().portStatus()->text();
+    QVERIFY2(port.endsWith(QStringLiteral(" · 未打开 (线路已挂断)")), qPrintable(port));
+    QCOMPARE(m_window->tool().state.RecvCount, 1);
+    QCOMPARE(widget("Picture2")->childAt(QPoint(24 + 7, 8)), widget("imgConnected"));
+    {
+        gui_test::BoxCloser closer;
+        click("comDoOnce");
+        QVERIFY(closer.seen.has_value());
+    }
+    QCOMPARE(widget("Picture2")->childAt(QPoint(24 + 7, 8)), widget("imgNotConnected"));
 }
 
 void MainWindowSensorTest::readOnceShowsTheDecodedValuesAndTheGreenDot() {

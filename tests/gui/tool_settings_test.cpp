@@ -7,12 +7,17 @@
 #include "isolated_settings.h"
 #include "qt/port_map.h"
 #include "qt/settings_dialog.h"
-#include "qt/system_serial_port.h"
+#include "qt/tool_port.h"
 #include "qt/tool_settings.h"
 #include "qt/tool_window.h"
+#include "small_disk.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,7 +30,7 @@ using namespace std::chrono_literals;
 
 const QString MissingDevice = QStringLiteral("/nonexistent/kv7000-test-port");
 
-std::unique_ptr<ToolWindow> openWindow(SystemSerialPort& port) {
+std::unique_ptr<ToolWindow> openWindow(ToolPort& port) {
     auto window = std::make_unique<ToolWindow>(port);
     window->load();
     return window;
@@ -65,7 +70,12 @@ private slots:
     void choicesAroundTheFormLastIntoTheNextWindow();
     void choicesFromTheLastRunAreTakenUp();
     void storedValuesThatCannotBeUsedArePassedOver();
+    void onlyTheTextsTheToolWritesAreTaken_data();
+    void onlyTheTextsTheToolWritesAreTaken();
+    void settingsThatCannotBeSavedAreReportedOnce();
     void aDataLogThatCannotBeWrittenIsToldAndNotKept();
+    void aDataLogThatStopsTakingRowsIsShownUntilItTakesThemAgain();
+    void theDataLogCannotBeTheFileOfTheExchangeLog();
 
 private:
     QAction* action(ToolWindow& window, const char* name) const {
@@ -78,14 +88,14 @@ private:
 
     gui_test::IsolatedSettings m_settings;
     QTemporaryDir m_folder;
-    std::unique_ptr<SystemSerialPort> m_port;
+    std::unique_ptr<ToolPort> m_port;
 };
 
 void ToolSettingsTest::init() {
     QSettings().clear();
     PortMap ports;
     ports.setDevice(1, MissingDevice);
-    m_port = makeSystemSerialPort(ports);
+    m_port = std::make_unique<ToolPort>(ports);
 }
 
 void ToolSettingsTest::cleanup() {
@@ -168,6 +178,76 @@ void ToolSettingsTest::storedValuesThatCannotBeUsedArePassedOver() {
     QCOMPARE(ToolSettings().language(), std::nullopt);
 }
 
+void ToolSettingsTest::onlyTheTextsTheToolWritesAreTaken_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<std::optional<bool>>("wakeWait");
+    QTest::addColumn<std::optional<std::chrono::milliseconds>>("margin");
+    // Waiting was turned on by a file that said off.
+    QTest::newRow("waitOff") << QByteArray("[wake]\nwait=off\n") << std::optional<bool>()
+                             << std::optional<std::chrono::milliseconds>();
+    QTest::newRow("waitTrue") << QByteArray("[wake]\nwait=true\n") << std::optional(true)
+                              << std::optional<std::chrono::milliseconds>();
+    QTest::newRow("waitFalse") << QByteArray("[wake]\nwait=false\n") << std::optional(false)
+                               << std::optional<std::chrono::milliseconds>();
+    for (const char* other : {"0", "1", "yes", "on", "TRUE", "", "truly"}) {
+        QTest::addRow("wait'%s'", other)
+            << QByteArray("[wake]\nwait=") + other + '\n'
+            << std::optional<bool>() << std::optional<std::chrono::milliseconds>();
+    }
+    QTest::newRow("margin") << QByteArray("[monitor]\nturnaroundMarginMs=750\n")
+                            << std::optional<bool>() << std::optional(750ms);
+    for (const char* other : {"+750", "0750", "750ms", "0x2EE", "7.5e2"}) {
+        QTest::addRow("margin'%s'", other)
+            << QByteArray("[monitor]\nturnaroundMarginMs=") + other + '\n'
+            << std::optional<bool>() << std::optional<std::chrono::milliseconds>();
+    }
+}
+
+void ToolSettingsTest::onlyTheTextsTheToolWritesAreTaken() {
+    QFETCH(QByteArray, file);
+    QFETCH(std::optional<bool>, wakeWait);
+    QFETCH(std::optional<std::chrono::milliseconds>, margin);
+    {
+        QFile settings(QSettings().fileName());
+        QVERIFY(QDir().mkpath(QFileInfo(settings).absolutePath()));
+        QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write(file);
+    }
+    const ToolSettings read;
+    QCOMPARE(read.wakeWait(), wakeWait);
+    QCOMPARE(read.turnaroundMargin(), margin);
+    auto window = openWindow(*m_port);
+    QCOMPARE(window->wakeQueue().enabled(), wakeWait.value_or(false));
+    QCOMPARE(window->tool().monitor.turnaroundMargin(), margin.value_or(DefaultTurnaroundMargin));
+}
+
+void ToolSettingsTest::settingsThatCannotBeSavedAreReportedOnce() {
+    // A file where the settings' folder should be: nobody, not even root, can make the settings
+    // file in it, while reading finds none.
+    const QString file = QSettings().fileName();
+    const QString folder = QFileInfo(file).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile notAFolder(folder);
+    QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    auto window = openWindow(*m_port);
+    window->shell().show();
+    {
+        gui_test::BoxCloser closer;
+        action(*window, "wakeWait")->trigger();
+        QVERIFY(closer.seen.has_value());
+        QVERIFY2(closer.seen->text.contains(file), qPrintable(closer.seen->text));
+        QCOMPARE(closer.seen->icon, QMessageBox::Warning);
+    }
+    // The choice holds for the run, and is not reported again.
+    QVERIFY(window->wakeQueue().enabled());
+    gui_test::BoxCloser closer;
+    shown(*window, "noise")->setChecked(false);
+    QTest::qWait(50);
+    QVERIFY(!closer.seen.has_value());
+    QVERIFY(notAFolder.remove());
+}
+
 void ToolSettingsTest::aDataLogThatCannotBeWrittenIsToldAndNotKept() {
     auto window = openWindow(*m_port);
     window->shell().show();
@@ -179,6 +259,59 @@ void ToolSettingsTest::aDataLogThatCannotBeWrittenIsToldAndNotKept() {
     QVERIFY(!action(*window, "logValues")->isChecked());
     QCOMPARE(window->values().csv(), nullptr);
     QVERIFY(ToolSettings().valueLogPath().isEmpty());
+}
+
+void ToolSettingsTest::aDataLogThatStopsTakingRowsIsShownUntilItTakesThemAgain() {
+    auto window = openWindow(*m_port);
+    window->shell().show();
+    auto disk = std::make_shared<gui_test::DiskState>();
+    disk->capacity = 1000;
+    auto file = std::make_unique<ValueLogFile>();
+    QString reason;
+    QVERIFY(file->open(std::make_unique<gui_test::SmallDisk>(disk),
+                       QStringLiteral("/data/values.csv"), &reason));
+    disk->capacity = disk->content.size();
+    window->logValuesTo(std::move(file));
+    RowLog& rows = window->values().csv()->rows();
+    const QLabel* status = window->shell().logStatus();
+    QVERIFY(status->isHidden());
+
+    rows.write(QByteArrayLiteral("a row\n"));
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->text(), QStringLiteral("values.csv 写入失败"));
+    QVERIFY2(
+        status->toolTip().contains(QStringLiteral("/data/values.csv: No space left on device")),
+        qPrintable(status->toolTip()));
+
+    disk->capacity = 1000;
+    rows.write(QByteArrayLiteral("another row\n"));
+    QCOMPARE(status->text(), QStringLiteral("values.csv 已恢复写入"));
+
+    // Rows that still wait when logging stops are told, not dropped in silence.
+    disk->capacity = disk->content.size();
+    rows.write(QByteArrayLiteral("a last row\n"));
+    gui_test::BoxCloser closer;
+    action(*window, "logValues")->trigger();
+    QVERIFY(closer.seen.has_value());
+    QVERIFY2(closer.seen->text.startsWith(QStringLiteral("1 行未能写入 /data/values.csv")),
+             qPrintable(closer.seen->text));
+    QCOMPARE(window->values().csv(), nullptr);
+    QVERIFY(!action(*window, "logValues")->isChecked());
+}
+
+void ToolSettingsTest::theDataLogCannotBeTheFileOfTheExchangeLog() {
+    const QString path = m_folder.filePath(QStringLiteral("traffic.csv"));
+    ExchangeLogFile log;
+    QString reason;
+    QVERIFY(log.open(path, &reason));
+    auto window = openWindow(*m_port);
+    window->watchExchangeLog(log);
+    window->shell().show();
+    gui_test::BoxCloser closer;
+    QVERIFY(!window->logValuesTo(path));
+    QVERIFY(closer.seen.has_value());
+    QVERIFY2(closer.seen->text.contains(QStringLiteral("--log")), qPrintable(closer.seen->text));
+    QCOMPARE(window->values().csv(), nullptr);
 }
 
 } // namespace kv7000

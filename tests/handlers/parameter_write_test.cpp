@@ -19,6 +19,8 @@ using testing::plainMessage;
 constexpr char NotANumber[] = "你输入的值有误，请输入0-9的数据，不能含字母！";
 constexpr char NoRegisterForm[] = "你输入的值有误，换算后超出0到65535的范围!";
 constexpr char RangeCoefficient[] = "你输入的值有误，正确的值范围为0到6!";
+// Below 0.2 the field's hint says why.
+constexpr char RangeCoefficientHint[] = "值范围为：0.2到6.0，默认值1.0";
 constexpr char MoistureOffset[] = "你输入的值有误，正确的值范围为0到10!";
 constexpr char SleepTime[] = "你输入的值有误，正确的值范围为0到65000!";
 constexpr char WakeTime[] = "你输入的值有误，正确的值范围为1到65000!";
@@ -57,8 +59,7 @@ const SentCase sentCases[] = {
     {"RangeOne", 0, "1.0", "FA 06 0A 01 27 10 D4 65"},
     {"RangeSixIsInclusive", 0, "6", "FA 06 0A 01 EA 60 81 11"},
     {"RangeTwoTenths", 0, "0.2", "FA 06 0A 01 07 D0 CD F5"},
-    {"RangeNegativeWraps", 0, "-6.5536", "FA 06 0A 01 00 00 CE 59"},
-    {"RangeFifteenMillionthsIsHalfwayAsFloat", 0, "0.00015", "FA 06 0A 01 00 02 4F 98"},
+    {"RangeTwoTenthsWithBlanks", 0, " 2e-1", "FA 06 0A 01 07 D0 CD F5"},
     {"OffsetMinusFiveWraps", 1, "-5", "FA 06 0A 02 FE 0C 7E 3C"},
     {"OffsetZero", 1, "0", "FA 06 0A 02 00 00 3E 59"},
     {"OffsetTenIsInclusive", 1, "10", "FA 06 0A 02 03 E8 3E E7"},
@@ -115,6 +116,12 @@ const RefusedCase refusedCases[] = {
     {"Letters", 1, "abc", NotANumber},
     {"DigitsThenLetters", 2, "12a", NotANumber},
     {"DecimalComma", 3, "1,5", NotANumber},
+    // A coefficient of 0 makes every reading of the sensor 0.
+    {"RangeZero", 0, "0", RangeCoefficientHint},
+    {"RangeJustBelowTwoTenths", 0, "0.1999", RangeCoefficientHint},
+    {"RangeMinusZero", 0, "-0", RangeCoefficientHint},
+    {"RangeNegative", 0, "-6.5536", RangeCoefficientHint},
+    {"RangeFifteenMillionths", 0, "0.00015", RangeCoefficientHint},
     {"RangeAboveSix", 0, "6.1", RangeCoefficient},
     {"OffsetAboveTen", 1, "10.5", MoistureOffset},
     {"SleepAbove65000", 2, "65001", SleepTime},
@@ -126,13 +133,10 @@ const RefusedCase refusedCases[] = {
     {"DaMinimumFarAbove", 5, "1e30", NoRegisterForm},
     // Just below zero after scaling: the wrap gives 65535.5 or more, which rounds to 65536.
     {"OffsetJustBelowZero", 1, "-0.004", NoRegisterForm},
-    {"RangeTinyNegative", 0, "-1e-9", NoRegisterForm},
-    // Below -65536.5 after scaling: still negative after the wrap.
-    {"RangeBelowLowestWrapped", 0, "-6.5537", NoRegisterForm},
     // Too large for a 32-bit float, typed or after scaling.
     {"ModeBeyondFloat", 4, "1e39", NoRegisterForm},
     {"OffsetBeyondFloat", 1, "-1e39", NoRegisterForm},
-    {"RangeBeyondFloatOnceScaled", 0, "-3e38", NoRegisterForm},
+    {"RangeBeyondFloatNegative", 0, "-3e38", RangeCoefficientHint},
     {"RangeBeyondFloatTyped", 0, "1e39", NoRegisterForm},
     // The range check comes first: 70000 has no register form either.
     {"RangeCheckBeforeRegisterForm", 3, "70000", WakeTime},

@@ -16,7 +16,7 @@ void LiveToolFixture::startTool(const sensor::PtySensorSettings& settings) {
     sensor = std::make_unique<sensor::PtySensor>(settings);
     PortMap map;
     map.setDevice(1, QString::fromStdString(sensor->slavePath()));
-    port = std::make_unique<QtSerialPort>(map);
+    port = std::make_unique<ToolPort>(map);
     tool = std::make_unique<Tool>(*port, messages);
     connectHandlers(*tool);
     timer = std::make_unique<Timer2Driver>(*tool);

@@ -2,8 +2,8 @@
 
 #include "form/tool.h"
 #include "qt/monitor_timer.h"
-#include "qt/qt_serial_port.h"
 #include "qt/timer2_driver.h"
+#include "qt/tool_port.h"
 #include "recording_outlet.h"
 #include "sensor/pty_sensor.h"
 #include "wait_for.h"
@@ -28,7 +28,7 @@ protected:
     void startPolling(int intervalMs);
 
     std::unique_ptr<sensor::PtySensor> sensor;
-    std::unique_ptr<QtSerialPort> port;
+    std::unique_ptr<ToolPort> port;
     RecordingOutlet messages;
     std::unique_ptr<Tool> tool;
 

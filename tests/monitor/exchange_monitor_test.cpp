@@ -29,6 +29,15 @@ const Bytes readReply = hex("01 03 0E 04 D2 0C E4 27 10 01 F4 00 0A 00 0A 00 00 
 const Bytes upload = frame("01 03 04 04 D2 13 88");
 const Bytes addressChange1To17 = frame("01 06 0B 00 00 11");
 const Bytes addressRead = hex("FA 03 00 00 00 01 91 81");
+// Read of 2 registers from register 3 (offset, sleep time), and its reply.
+const Bytes readOffsetAndSleep = frame("01 03 00 03 00 02");
+const Bytes offsetAndSleep = frame("01 03 04 01 F4 00 0A");
+// The upload of registers 0 to 6 that a sensor in mode 1 sends when it wakes.
+const Bytes fullUpload = frame("01 03 0E 04 D2 0C E4 27 10 01 F4 00 0A 00 0A 00 01");
+const Bytes rangeWrite = frame("FA 06 0A 01 2E E0");
+const Bytes rangeEcho = frame("01 06 0A 01 2E E0");
+const Bytes sleepWrite = frame("FA 06 0A 03 00 0A");
+const Bytes sleepEcho = frame("01 06 0A 03 00 0A");
 
 Bytes badCrc(Bytes bytes) {
     bytes.back() ^= 0x01;
@@ -162,13 +171,85 @@ std::vector<StreamCase> streamCases() {
         {"ReplyAfterTimeoutAt9600",
          9600,
          {written(0ms, readRequest), arrived(230ms, readReply)},
-         {{NoReply, 0}, {Upload, 19}}},
+         {{NoReply, 0}, {Late, 19}}},
         {"ReplyRunningPastTimeout",
          9600,
          {written(0ms, readRequest), arrived(200ms, slice(readReply, 0, 5)),
-          arrived(240ms, slice(readReply, 5, 19)), advancedTo(250ms)},
-         // The rest is framed by its own first bytes: 0C E4 … as an exception, F4 00 … by silence.
-         {{CutShort, 5}, {Noise, 5}, {Noise, 9}}},
+          arrived(240ms, slice(readReply, 5, 19)), advancedTo(500ms)},
+         {{CutShort, 5}, {Late, 19}}},
+        {"LateReplyOfAReadFromRegister3",
+         9600,
+         {written(0ms, readOffsetAndSleep), arrived(240ms, offsetAndSleep)},
+         {{NoReply, 0}, {Late, 9}}},
+        {"LateEchoOfAWrite",
+         9600,
+         {written(0ms, rangeWrite), arrived(250ms, rangeEcho)},
+         {{NoReply, 0}, {Late, 8}}},
+        {"LateExceptionOfAWrite",
+         9600,
+         {written(0ms, rangeWrite), arrived(250ms, frame("01 86 02"))},
+         {{NoReply, 0}, {Late, 5}}},
+        {"SlowReplyAfterTheNextRequestIsStillLate",
+         9600,
+         {written(0ms, readOffsetAndSleep), advancedTo(230ms), written(300ms, rangeWrite),
+          arrived(310ms, offsetAndSleep), arrived(330ms, rangeEcho)},
+         {{NoReply, 0}, {Late, 9}, {Answered, 8}}},
+        {"ReplyToTheSameRequestSentAgainIsItsAnswerInTime",
+         9600,
+         {written(0ms, rangeWrite), advancedTo(220ms), written(225ms, rangeWrite),
+          arrived(240ms, rangeEcho), advancedTo(600ms)},
+         {{NoReply, 0}, {Answered, 8}}},
+        {"ProofReadIsAnsweredInTimeNotLateForTheReadThatFoundNobody",
+         9600,
+         {written(0ms, frame("07 03 00 00 00 01")), advancedTo(220ms), written(230ms, addressRead),
+          arrived(245ms, frame("07 03 02 00 07")), advancedTo(700ms)},
+         {{NoReply, 0}, {Answered, 7}}},
+        {"ReplyAfterTwiceItsTimeoutAndTheNextRequestAnswersNothing",
+         9600,
+         {written(0ms, readOffsetAndSleep), advancedTo(230ms), written(300ms, rangeWrite),
+          arrived(330ms, rangeEcho), arrived(440ms, offsetAndSleep)},
+         {{NoReply, 0}, {Answered, 8}, {Upload, 9}}},
+        {"UploadThatAnswersNothingAfterATimeout",
+         9600,
+         {written(0ms, readOffsetAndSleep), arrived(240ms, fullUpload)},
+         {{NoReply, 0}, {Upload, 19}}},
+        {"EchoOfAnotherWriteAfterATimeoutIsNoise",
+         9600,
+         {written(0ms, rangeWrite), arrived(250ms, sleepEcho), advancedTo(300ms)},
+         {{NoReply, 0}, {Noise, 8}}},
+        {"UploadCrossingAWrite",
+         9600,
+         {written(0ms, rangeWrite), arrived(10ms, fullUpload), arrived(40ms, rangeEcho)},
+         {{Upload, 19}, {Answered, 8}}},
+        {"UploadInPiecesCrossingAWrite",
+         9600,
+         {written(0ms, rangeWrite), arrived(10ms, slice(fullUpload, 0, 2)),
+          arrived(15ms, slice(fullUpload, 2, 11)),
+          arrived(20ms, join(slice(fullUpload, 11, 19), slice(rangeEcho, 0, 3))),
+          arrived(25ms, slice(rangeEcho, 3, 8))},
+         {{Upload, 19}, {Answered, 8}}},
+        {"UploadCrossingAReadOfAnotherLength",
+         9600,
+         {written(0ms, readOffsetAndSleep), arrived(10ms, fullUpload),
+          arrived(40ms, offsetAndSleep)},
+         {{Upload, 19}, {Answered, 9}}},
+        {"UploadCrossingAnAddressRead",
+         9600,
+         {written(0ms, addressRead), arrived(10ms, fullUpload),
+          arrived(40ms, frame("11 03 02 00 11"))},
+         {{Upload, 19}, {Answered, 7}}},
+        {"UploadCrossingAWriteThatGetsNoEcho",
+         9600,
+         {written(0ms, rangeWrite), arrived(10ms, fullUpload), advancedTo(300ms)},
+         {{Upload, 19}, {NoReply, 0}}},
+        {"EchoOfAnotherValueStillAnswersItsWrite",
+         9600,
+         {written(0ms, rangeWrite), arrived(20ms, frame("01 06 0A 01 2E E1"))},
+         {{Answered, 8}}},
+        {"EchoOfARegisterNobodyWroteIsNoise",
+         9600,
+         {written(0ms, rangeWrite), arrived(20ms, sleepEcho), advancedTo(300ms)},
+         {{Noise, 8}, {NoReply, 0}}},
         {"ReplyJustInTimeAt2400",
          2400,
          {written(0ms, readRequest), arrived(316ms, readReply)},
@@ -176,7 +257,7 @@ std::vector<StreamCase> streamCases() {
         {"ReplyAfterTimeoutAt2400",
          2400,
          {written(0ms, readRequest), arrived(317ms, readReply)},
-         {{NoReply, 0}, {Upload, 19}}},
+         {{NoReply, 0}, {Late, 19}}},
         {"ReplyJustInTimeAt19200",
          19200,
          {written(0ms, readRequest), arrived(214ms, readReply)},
@@ -184,7 +265,7 @@ std::vector<StreamCase> streamCases() {
         {"ReplyAfterTimeoutAt19200",
          19200,
          {written(0ms, readRequest), arrived(215ms, readReply)},
-         {{NoReply, 0}, {Upload, 19}}},
+         {{NoReply, 0}, {Late, 19}}},
         {"AddressChangeAnsweredFromNewAddress",
          9600,
          {written(0ms, addressChange1To17), arrived(20ms, frame("11 06 01 11"))},
@@ -210,10 +291,18 @@ std::vector<StreamCase> streamCases() {
          {written(0ms, readRequest), arrived(20ms, slice(readReply, 0, 3)),
           written(100ms, readRequest), advancedTo(330ms)},
          {{CutShort, 3}, {NoReply, 0}}},
-        {"NoReplyByNextRequest",
+        {"ReplyPairsWithTheOlderOfTwoLikeRequests",
          9600,
-         {written(0ms, readRequest), written(100ms, readRequest), arrived(130ms, readReply)},
-         {{NoReply, 0}, {Answered, 19}}},
+         {written(0ms, readRequest), written(100ms, readRequest), arrived(130ms, readReply),
+          advancedTo(330ms)},
+         {{Answered, 19}, {NoReply, 0}}},
+        {"FourWritesBackToBackEachWithItsEcho",
+         9600,
+         {written(0ms, rangeWrite), written(1ms, sleepWrite),
+          written(2ms, frame("FA 06 0A 04 00 0A")), written(3ms, frame("FA 06 0A 05 00 00")),
+          arrived(20ms, join(rangeEcho, sleepEcho)),
+          arrived(40ms, join(frame("01 06 0A 04 00 0A"), frame("01 06 0A 05 00 00")))},
+         {{Answered, 8}, {Answered, 8}, {Answered, 8}, {Answered, 8}}},
         {"UnaskedBytesEndedByRequest",
          9600,
          {arrived(0ms, hex("01 03 0E 04")), written(10ms, readRequest), advancedTo(240ms)},
@@ -296,6 +385,43 @@ TEST_F(MonitorRecords, UploadIsTimedByItsFirstByteAndAsksNothing) {
     EXPECT_TRUE(records[0].request.empty());
     EXPECT_EQ(records[0].sent, at(5ms));
     EXPECT_FALSE(records[0].roundTrip);
+}
+
+TEST_F(MonitorRecords, RequestsBackToBackEachGetTheirOwnReply) {
+    const Bytes writes[] = {rangeWrite, sleepWrite, frame("FA 06 0A 04 00 0A")};
+    const Bytes echoes[] = {rangeEcho, sleepEcho, frame("01 06 0A 04 00 0A")};
+    run({written(0ms, writes[0]), written(1ms, writes[1]), written(2ms, writes[2]),
+         written(3ms, readRequest), arrived(20ms, echoes[0]), arrived(30ms, echoes[1]),
+         arrived(40ms, echoes[2]), arrived(60ms, readReply)});
+    ASSERT_EQ(records.size(), 4U);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[i].request, writes[i]);
+        EXPECT_EQ(records[i].reply, echoes[i]);
+    }
+    EXPECT_EQ(records[3].request, readRequest);
+    EXPECT_EQ(records[3].roundTrip, LineDuration{57ms});
+}
+
+TEST_F(MonitorRecords, LateReplyKeepsItsRequestAndItsWholeRoundTrip) {
+    run({written(0ms, readOffsetAndSleep), arrived(240ms, offsetAndSleep)});
+    ASSERT_EQ(records.size(), 2U);
+    const Exchange& late = records[1];
+    EXPECT_EQ(late.outcome, Outcome::Late);
+    EXPECT_EQ(late.kind, ExchangeKind::Read);
+    EXPECT_EQ(late.request, readOffsetAndSleep);
+    EXPECT_EQ(late.reply, offsetAndSleep);
+    EXPECT_EQ(late.sent, at(0ms));
+    EXPECT_EQ(late.roundTrip, LineDuration{240ms});
+    EXPECT_EQ(monitor.counters().late, 1U);
+    EXPECT_EQ(monitor.counters().noReply, 0U);
+    EXPECT_EQ(monitor.counters().uploads, 0U);
+}
+
+TEST_F(MonitorRecords, OnlyOneLateReplyPerRequest) {
+    run({written(0ms, rangeWrite), arrived(250ms, rangeEcho), arrived(300ms, rangeEcho)});
+    ASSERT_EQ(records.size(), 3U);
+    EXPECT_EQ(records[1].outcome, Outcome::Late);
+    EXPECT_EQ(records[2].outcome, Outcome::Noise);
 }
 
 TEST_F(MonitorRecords, EmptyWriteIsNoRequest) {
@@ -448,8 +574,8 @@ TEST_F(MonitorCounters, RandomLineKeepsFramesBoundedAndCountersSummed) {
     }
     const auto& counters = monitor.counters();
     EXPECT_EQ(counters.requests, writes);
-    EXPECT_EQ(counters.answered + counters.noReply + counters.badCrc + counters.exceptions +
-                  counters.wrongStation,
+    EXPECT_EQ(counters.answered + counters.late + counters.noReply + counters.badCrc +
+                  counters.exceptions + counters.wrongStation,
               counters.requests);
     EXPECT_GT(counters.answered, 0U);
     EXPECT_GT(counters.uploads, 0U);

@@ -194,10 +194,10 @@ TEST_F(OperatorScript, PrintsTheLastExchangeAndTheCounters) {
     EXPECT_EQ(run("print status\nprint exchanges\n"), 0);
     EXPECT_EQ(out.str(), "status=\n"
                          "exchanges=requests=0 answered=0 noreply=0 badcrc=0 exceptions=0 "
-                         "wrongstation=0 uploads=0\n"
+                         "wrongstation=0 uploads=0 late=0\n"
                          "status=异常 02: 非法数据地址\n"
                          "exchanges=requests=1 answered=0 noreply=0 badcrc=0 exceptions=1 "
-                         "wrongstation=0 uploads=0\n");
+                         "wrongstation=0 uploads=0 late=0\n");
 }
 
 class WakeScript : public OperatorScript {
@@ -221,6 +221,50 @@ TEST_F(WakeScript, SwitchesWaitingAndPrintsEachEndedRequest) {
     EXPECT_EQ(queue.probeInterval().count(), 50);
     EXPECT_EQ(queue.expiry().count(), 60);
 }
+
+TEST_F(WakeScript, CancelsTheNthWaitingRequestAndPassesOverOneThatIsGone) {
+    EXPECT_EQ(runWithQueue("set wakewait on\ntype txtValue(4) 12\nclick cmdSet(2)\n"
+                           "type txtValue(5) 7\nclick cmdSet(3)\ncancel 2\ncancel 5\n"
+                           "print queue\ncancel 1\n"),
+              0)
+        << err.str();
+    EXPECT_EQ(out.str(), "wake: cancelled | 写 站250 醒来时间 (寄存器0x0A04) = 7 (操作员取消)\n"
+                         "queue=1\n"
+                         "wake: cancelled | 写 站250 休眠时间 (寄存器0x0A03) = 12 (操作员取消)\n");
+}
+
+TEST_F(WakeScript, CancelNeedsAPositionNumber) {
+    EXPECT_EQ(runWithQueue("cancel first\n"), 2);
+    EXPECT_EQ(err.str(), "script:1: cancel takes the number of a waiting request, not 'first'\n");
+}
+
+struct RunEndCase {
+    const char* name;
+    const char* lastLine;
+    bool stopped; // by a signal, at its next wait
+    int status;
+};
+
+class WakeRunEnds : public WakeScript, public ::testing::WithParamInterface<RunEndCase> {};
+
+// Requests still waiting when the run ends are told, never dropped without a word.
+TEST_P(WakeRunEnds, TellEveryWaitingRequestAsCancelled) {
+    host.stopAtWait = GetParam().stopped;
+    EXPECT_EQ(runWithQueue(std::string("set wakewait on\ntype txtValue(4) 12\nclick cmdSet(2)\n") +
+                           GetParam().lastLine),
+              GetParam().status);
+    EXPECT_NE(
+        out.str().find("wake: cancelled | 写 站250 休眠时间 (寄存器0x0A03) = 12 (工具已关闭)\n"),
+        std::string::npos)
+        << out.str();
+    EXPECT_TRUE(queue.waiting().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, WakeRunEnds,
+                         ::testing::Values(RunEndCase{"EndOfScript", "", false, 0},
+                                           RunEndCase{"Signal", "wait 100\n", true, 0},
+                                           RunEndCase{"ScriptError", "nonsense\n", false, 2}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct WakeSettingCase {
     const char* name;

@@ -62,14 +62,15 @@ const AcceptedCase Accepted[] = {
      }},
     {"faults",
      {"--bad-crc", "--no-reply", "--slow-reply", "250", "--byte-gap", "3", "--exception", "4",
-      "--flood", "64"},
+      "--flood", "64", "--echo-not-kept", "4", "--echo-not-kept=7"},
      [](CommandLine& c) {
          c.slave.faults = {.badCrc = true,
                            .noReply = true,
                            .exceptionCode = 4,
                            .floodBytes = 64,
                            .replyDelay = 250ms,
-                           .byteGap = 3ms};
+                           .byteGap = 3ms,
+                           .notKeptRegisters = 1U << 4 | 1U << 7};
      }},
     {"line_and_time",
      {"--paced", "--verbose", "--steady", "--link", "/tmp/kv7000-a", "--time-scale", "100"},
@@ -94,6 +95,16 @@ const AcceptedCase Accepted[] = {
          c.action = CommandLine::Action::Help;
      }},
     {"version", {"--version"}, [](CommandLine& c) { c.action = CommandLine::Action::Version; }},
+    {"dial_as_a_dtu",
+     {"--dial", "127.0.0.1:9000", "--registration", "S1", "--heartbeat=0.5:ping"},
+     [](CommandLine& c) {
+         c.dial = DialSettings{"127.0.0.1", 9000, "S1", 500ms, "ping"};
+     }},
+    {"dial_ipv6_without_registration",
+     {"--heartbeat", "60:hb", "--dial", "[::1]:1"},
+     [](CommandLine& c) {
+         c.dial = DialSettings{"::1", 1, "", 60000ms, "hb"};
+     }},
 };
 
 class CommandLineAccepts : public ::testing::TestWithParam<AcceptedCase> {};
@@ -138,6 +149,15 @@ const RefusedCase Refused[] = {
     {"exception_0", {"--exception", "0"}, "--exception: expected"},
     {"flood_0", {"--flood", "0"}, "--flood: expected"},
     {"empty_link", {"--link="}, "--link: expected a path"},
+    {"echo_not_kept_measured_value",
+     {"--echo-not-kept", "1"},
+     "--echo-not-kept: expected a settings register from 2 to 7, got '1'"},
+    {"dial_without_port", {"--dial", "localhost"}, "--dial: expected HOST:PORT"},
+    {"dial_port_0", {"--dial", "h:0"}, "--dial: expected HOST:PORT"},
+    {"heartbeat_without_text", {"--dial", "h:1", "--heartbeat", "5:"}, "--heartbeat: expected"},
+    {"heartbeat_without_dial", {"--heartbeat", "5:ping"}, "need --dial"},
+    {"registration_without_dial", {"--registration", "S1"}, "need --dial"},
+    {"dial_and_tcp_listen", {"--dial", "h:1", "--tcp-listen", "0"}, "exclude each other"},
     {"first_refusal_wins", {"--address", "0", "--bogus"}, "--address: expected"},
 };
 

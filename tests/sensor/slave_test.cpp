@@ -261,6 +261,16 @@ TEST_F(SlaveFaults, ExceptionAnswersEveryRequestAndChangesNothing) {
     EXPECT_EQ(asHex(send("01 03 00 03 00 01")), expectedFrames({"01 03 02 01 F4"}));
 }
 
+TEST_F(SlaveFaults, EchoNotKeptAnswersTheWriteButKeepsTheOldValue) {
+    const Faults sleepNotKept{.notKeptRegisters = 1U << 4};
+    EXPECT_EQ(asHex(sendWithFaults(sleepNotKept, "FA 06 0A 03 00 3C")),
+              expectedFrames({"01 06 0A 03 00 3C"}));
+    EXPECT_EQ(asHex(sendWithFaults(sleepNotKept, "FA 06 0A 02 00 64")),
+              expectedFrames({"01 06 0A 02 00 64"}));
+    // Sleep time stays 10; the moisture offset, another register, was kept.
+    EXPECT_EQ(asHex(send("01 03 00 03 00 02")), expectedFrames({"01 03 04 00 64 00 0A"}));
+}
+
 TEST_F(SlaveFaults, FloodAnswersWithRandomBytesOnlyWhenAddressed) {
     const Faults flood{.floodBytes = 300};
     const auto first = sendWithFaults(flood, "01 03 00 00 00 01");

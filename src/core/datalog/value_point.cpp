@@ -9,8 +9,6 @@
 namespace kv7000 {
 namespace {
 
-// Bytes FF FF mean that the sensor has no value.
-constexpr std::uint16_t NoValue = 0xFFFF;
 constexpr std::int32_t RegisterSpan = 65536;
 // Moisture has a signed range of its own: raw values above this are negative.
 constexpr std::int32_t MoistureNegativeAbove = 20000;
@@ -54,7 +52,8 @@ std::optional<double> voltageVolts(const ValuePoint& point) {
 
 std::optional<ValuePoint> valuePoint(const Exchange& exchange, WallTime time) {
     std::uint16_t first = 0;
-    if (exchange.outcome == Outcome::Answered && exchange.kind == ExchangeKind::Read) {
+    const bool reply = exchange.outcome == Outcome::Answered || exchange.outcome == Outcome::Late;
+    if (reply && exchange.kind == ExchangeKind::Read) {
         first = sensorRequest(exchange.request).address;
     } else if (exchange.outcome != Outcome::Upload) {
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "handlers/register_decoding.h"
 #include "input/port_numbering.h"
+#include "protocol/hex_text.h"
 
 namespace kv7000 {
 namespace {
@@ -22,20 +23,37 @@ std::string foundLine(const FoundSensor& sensor) {
         line += " moisture=" + registerValueText(MoistureField, sensor.values->moisture).value() +
                 " voltage=" + registerValueText(VoltageField, sensor.values->voltage).value();
     }
+    if (sensor.exceptionCode) {
+        line += " exception=" + FormatHex(*sensor.exceptionCode);
+    }
     return line;
 }
 
-std::string unopenedLine(const UnopenedPort& port) {
-    std::string line = portName(port.port) + ": cannot open";
+namespace {
+
+std::string portLine(const FailedPort& port, std::string_view what) {
+    std::string line = portName(port.port) + ": ";
+    line += what;
     if (!port.reason.empty()) {
         line += ": " + port.reason;
     }
     return line;
 }
 
-std::string scanSummaryLine(std::size_t found, std::chrono::milliseconds elapsed) {
+} // namespace
+
+std::string unopenedLine(const FailedPort& port) {
+    return portLine(port, "cannot open");
+}
+
+std::string lostLine(const FailedPort& port) {
+    return portLine(port, "lost during the search");
+}
+
+std::string scanSummaryLine(std::size_t found, std::chrono::milliseconds elapsed,
+                            bool interrupted) {
     return "scan: " + std::to_string(found) + " found in " + std::to_string(elapsed.count()) +
-           " ms";
+           " ms" + (interrupted ? ", interrupted" : "");
 }
 
 } // namespace kv7000

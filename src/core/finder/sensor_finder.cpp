@@ -13,6 +13,9 @@ namespace {
 
 // Registers 0 (moisture) and 1 (supply voltage) take four bytes.
 constexpr std::size_t ValueBytes = 4;
+// station | 0x83 | exception code | CRC
+constexpr std::size_t ExceptionCodeIndex = 2;
+constexpr std::uint8_t ReadException = ReadHoldingRegisters | ExceptionFlag;
 
 // The line is always 8N1.
 std::string lineSettings(int baud) {
@@ -28,18 +31,33 @@ std::uint16_t registerAt(std::span<const std::uint8_t> frame, std::size_t index)
     return static_cast<std::uint16_t>(frame[index] << 8 | frame[index + 1]);
 }
 
+// A device's exception reply to the search's reads.
+bool isReadException(std::span<const std::uint8_t> frame) {
+    return frame.size() == ExceptionFrameBytes && frame[FunctionIndex] == ReadException &&
+           crcValid(frame);
+}
+
 } // namespace
 
 SensorFinder::SensorFinder(SerialPort& port, Clock clock)
     : m_port(port)
-    , m_clock(std::move(clock)) {}
+    , m_clock(std::move(clock)) {
+    m_monitor.setOnExchange([this](const Exchange& exchange) {
+        if (m_onExchange) {
+            Exchange searched = exchange;
+            searched.search = true;
+            m_onExchange(searched);
+        }
+    });
+}
 
 SensorFinder::~SensorFinder() {
     if (searching()) {
         end();
     }
-    if (m_ownsOnComm) {
+    if (m_ownsPort) {
         m_port.setOnComm({});
+        m_port.setLineObserver(nullptr);
     }
 }
 
@@ -49,6 +67,7 @@ void SensorFinder::start(FinderOptions options, LineTime now) {
     }
     m_options = std::move(options);
     m_cancelled = false;
+    m_fractionAtEnd = 1.0;
     m_results = {};
     m_portDone.assign(m_options.ports.size(), false);
     m_started = now;
@@ -58,9 +77,10 @@ void SensorFinder::start(FinderOptions options, LineTime now) {
     m_phase = Phase::Probing;
     // Installed once and kept to the end: replacing the handler from inside a receive event would
     // destroy the function that is running.
-    if (!m_ownsOnComm) {
+    if (!m_ownsPort) {
         m_port.setOnComm([this](int commEvent) { portEvent(commEvent); });
-        m_ownsOnComm = true;
+        m_port.setLineObserver(&m_monitor);
+        m_ownsPort = true;
     }
     if (m_options.ports.empty() || m_options.bauds.empty()) {
         end();
@@ -85,15 +105,31 @@ void SensorFinder::bytesArrived(std::span<const std::uint8_t> bytes, LineTime no
 }
 
 void SensorFinder::portEvent(int commEvent) {
-    if (commEvent == comm_event::Receive && searching()) {
-        bytesArrived(m_port.Input(), m_clock());
+    if (searching()) {
+        if (commEvent == comm_event::Receive) {
+            bytesArrived(m_port.Input(), m_clock());
+        } else if (!m_port.PortOpen()) {
+            portLost(m_clock());
+        }
     }
     if (m_afterPortEvent) {
         m_afterPortEvent();
     }
 }
 
+// The port closed under the search: the device went away or its connection failed. What was found
+// there stays, and the port is not probed on at every baud rate.
+void SensorFinder::portLost(LineTime now) {
+    const FinderPort& port = currentPort();
+    const std::string reason = m_port.lastError();
+    m_results.lost.push_back(
+        {port.number, port.device, reason.empty() ? "the device went away" : reason});
+    m_portDone[m_portIndex] = true;
+    nextPort(now);
+}
+
 void SensorFinder::advance(LineTime now) {
+    m_monitor.advance(now);
     if (!searching() || now < m_deadline) {
         return;
     }
@@ -111,7 +147,8 @@ std::optional<LineTime> SensorFinder::nextDeadline() const {
     if (!searching()) {
         return std::nullopt;
     }
-    return m_deadline;
+    const auto watched = m_monitor.nextDeadline();
+    return watched ? std::min(m_deadline, *watched) : m_deadline;
 }
 
 void SensorFinder::cancel() {
@@ -125,6 +162,10 @@ void SensorFinder::setAfterPortEvent(std::function<void()> callback) {
     m_afterPortEvent = std::move(callback);
 }
 
+void SensorFinder::setOnExchange(std::function<void(const Exchange&)> onExchange) {
+    m_onExchange = std::move(onExchange);
+}
+
 bool SensorFinder::searching() const {
     return m_phase == Phase::Probing || m_phase == Phase::Sweeping;
 }
@@ -133,7 +174,7 @@ FinderProgress SensorFinder::progress() const {
     FinderProgress progress;
     progress.sweep = m_sweep;
     if (m_phase == Phase::Ended) {
-        progress.fraction = 1.0;
+        progress.fraction = m_fractionAtEnd;
         return progress;
     }
     if (!searching()) {
@@ -145,14 +186,17 @@ FinderProgress SensorFinder::progress() const {
     if (m_phase == Phase::Sweeping) {
         progress.station = m_station;
     }
+    progress.fraction = fractionDone();
+    return progress;
+}
+
+double SensorFinder::fractionDone() const {
     if (m_options.keepTryingFor && m_options.keepTryingFor->count() > 0) {
         const std::chrono::duration<double> passed = m_lastCall - m_started;
         const std::chrono::duration<double> whole = *m_options.keepTryingFor;
-        progress.fraction = std::min(passed / whole, 1.0);
-    } else {
-        progress.fraction = probeShare();
+        return std::min(passed / whole, 1.0);
     }
-    return progress;
+    return probeShare();
 }
 
 // Each port of the sweep counts its baud rates and, with the station sweep, its stations; a
@@ -220,9 +264,13 @@ void SensorFinder::send(std::span<const std::uint8_t> request, std::chrono::mill
     // still counts, as a frame from its own station.
     m_port.setInBufferCount(0);
     m_heard.clear();
-    // A port that fails to send (the device went away) simply gets no answer.
-    m_port.Output(request);
-    m_deadline = now + replyTimeout(request, currentBaud(), margin);
+    // The monitor judges the request by the same timeout as the search.
+    m_monitor.setTurnaroundMargin(margin);
+    const bool sent = m_port.Output(request);
+    m_deadline = now + replyTimeout(request, currentBaud(), margin) + m_port.linkDelay();
+    if (!sent && !m_port.PortOpen()) {
+        portLost(now);
+    }
 }
 
 void SensorFinder::moveOn(LineTime now) {
@@ -277,10 +325,16 @@ std::optional<std::size_t> SensorFinder::portToSearch(std::size_t from) const {
 }
 
 void SensorFinder::end() {
+    m_fractionAtEnd = m_cancelled && searching() ? fractionDone() : 1.0;
     m_phase = Phase::Ended;
     m_heard.clear();
     if (m_port.PortOpen()) {
         m_port.setPortOpen(false);
+    }
+    // Nothing more can come on the closed port: what the monitor still waits for ends, each at
+    // its own deadline, so that the last probe is logged too.
+    for (auto deadline = m_monitor.nextDeadline(); deadline; deadline = m_monitor.nextDeadline()) {
+        m_monitor.advance(*deadline);
     }
 }
 
@@ -298,7 +352,7 @@ std::vector<SensorFinder::Bytes> SensorFinder::takeFrames(std::span<const std::u
             continue;
         }
         const auto frame = rest.first(*length);
-        if (isRegisterFrame(frame)) {
+        if (isRegisterFrame(frame) || isReadException(frame)) {
             frames.emplace_back(frame.begin(), frame.end());
             taken = at + *length;
             at = taken - 1;
@@ -316,8 +370,11 @@ std::vector<SensorFinder::Bytes> SensorFinder::takeFrames(std::span<const std::u
 // Records the device that sent the frame; whether it answers the request on the line.
 bool SensorFinder::record(std::span<const std::uint8_t> frame) {
     const FinderPort& port = currentPort();
-    FoundSensor sensor{port.number, port.device, currentBaud(), frame[0], std::nullopt};
-    if (frame[ByteCountIndex] >= ValueBytes) {
+    FoundSensor sensor{port.number,         port.device,  currentBaud(),
+                       frame[StationIndex], std::nullopt, std::nullopt};
+    if (isReadException(frame)) {
+        sensor.exceptionCode = frame[ExceptionCodeIndex];
+    } else if (frame[ByteCountIndex] >= ValueBytes) {
         sensor.values = SensorValues{registerAt(frame, FirstRegisterIndex),
                                      registerAt(frame, FirstRegisterIndex + 2)};
     }
@@ -327,8 +384,11 @@ bool SensorFinder::record(std::span<const std::uint8_t> frame) {
     });
     if (known == sensors.end()) {
         sensors.push_back(sensor);
-    } else if (!known->values) {
-        known->values = sensor.values;
+    } else if (!sensor.exceptionCode) {
+        known->exceptionCode.reset();
+        if (!known->values) {
+            known->values = sensor.values;
+        }
     }
     // Any station answers the service probe; a station of the sweep answers for itself.
     return m_phase == Phase::Probing || sensor.address == m_station;

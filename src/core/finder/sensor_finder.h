@@ -3,6 +3,7 @@
 #include "finder/finder_options.h"
 #include "finder/found_sensor.h"
 #include "form/serial_port.h"
+#include "monitor/exchange_monitor.h"
 #include "monitor/line_time.h"
 
 #include <cstdint>
@@ -22,20 +23,25 @@ struct FinderProgress {
     std::optional<std::uint8_t> station; // while it asks the stations one by one
     int sweep = 0; // 1 for the first sweep of the ports; more while it waits for sleeping sensors
     // Share done, 1 at the end: of the probes of the one sweep, or of the time of a search that
-    // repeats its sweeps.
+    // repeats its sweeps. A cancelled search keeps the share it had reached.
     double fraction = 0.0;
 };
 
 // Finds sensors whatever their baud rate and address. On each port, at each baud rate, it sends
 // the service-address read (station 250), which every sensor answers from its own address, and
 // goes on once that probe's reply timeout has passed, or at once when a sensor answers. Any valid
-// register frame heard counts as a sensor found, an upload of a waking sensor too; garbled and
-// foreign frames (bad CRC, other functions, exceptions) do not.
+// register frame heard counts as a sensor found, an upload of a waking sensor too, and so does an
+// exception reply to a read (a device that is there but refuses it); garbled and foreign frames
+// (bad CRC, other functions) do not. A port that goes away during the search is reported and left.
+//
+// An exchange monitor of its own watches the search's line, so that every probe, every reply and
+// every upload heard can be logged like the form's exchanges, marked as the search's.
 //
 // It is driven from outside and reads no clock but the one it is given for the port's receive
 // events: call start(), then advance() at nextDeadline(). It owns the port from the first start()
-// on: its settings, its opening and its receive event (until the finder is destroyed); it closes
-// the port when a search ends. Give it a port that nothing else uses meanwhile.
+// on: its settings, its opening, its receive event and its line observer (until the finder is
+// destroyed); it closes the port when a search ends. Give it a port that nothing else uses
+// meanwhile.
 class SensorFinder {
 public:
     using Clock = std::function<LineTime()>;
@@ -59,6 +65,9 @@ public:
     // Called after each event of the port has been handled, so that the driver can follow
     // nextDeadline() and show the progress. It must not destroy the finder.
     void setAfterPortEvent(std::function<void()> callback);
+    // Called as each exchange on the search's line ends, with `search` set; an exchange still
+    // waiting for its reply when a search ends is ended then. It must not destroy the finder.
+    void setOnExchange(std::function<void(const Exchange&)> onExchange);
 
     bool searching() const;
     bool finished() const { return m_phase == Phase::Ended; }
@@ -79,6 +88,7 @@ private:
     void send(std::span<const std::uint8_t> request, std::chrono::milliseconds margin,
               LineTime now);
     void portEvent(int commEvent);
+    void portLost(LineTime now);
     void moveOn(LineTime now);
     void nextStation(LineTime now);
     void nextPort(LineTime now);
@@ -86,15 +96,19 @@ private:
     void end();
     std::vector<Bytes> takeFrames(std::span<const std::uint8_t> bytes);
     bool record(std::span<const std::uint8_t> frame);
+    double fractionDone() const;
     double probeShare() const;
 
     SerialPort& m_port;
     Clock m_clock;
     std::function<void()> m_afterPortEvent;
+    std::function<void(const Exchange&)> m_onExchange;
+    ExchangeMonitor m_monitor;
     FinderOptions m_options;
     Phase m_phase = Phase::Idle;
     bool m_cancelled = false;
-    bool m_ownsOnComm = false;
+    double m_fractionAtEnd = 1.0;
+    bool m_ownsPort = false;
     std::size_t m_portIndex = 0;
     std::size_t m_baudIndex = 0;
     std::uint8_t m_station = 0;

@@ -29,6 +29,14 @@ void EventGate::run(const std::function<void()>& handler) {
     }
 }
 
+void EventGate::runBeside(const std::function<void()>& work) {
+    if (!m_running) {
+        runNow(work);
+    } else if (work) {
+        work();
+    }
+}
+
 void EventGate::portEvent(int commEvent, std::function<void()> handle,
                           std::function<void()> count) {
     if (!m_running) {

@@ -14,6 +14,10 @@ public:
     // An operator's action or a tick of the polling timer: runs at once, or is dropped while a
     // handler runs (only a modal box can let one in then, and the operator cannot click behind it).
     void run(const std::function<void()>& handler);
+    // Work beside the form's handlers (the wake queue's sends): runs at once even while a handler
+    // waits in a modal box, since a box is the last thing its handler does to the tool's state;
+    // port events it causes wait for the running handler as any others do.
+    void runBeside(const std::function<void()>& work);
     // An event of the serial port: `handle` runs at once, or after the running handler. Events
     // that come meanwhile are coalesced, so that memory stays flat however many come: the first
     // receive event waits to run whole, every other one only waits to be counted by `count`. That

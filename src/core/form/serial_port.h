@@ -2,6 +2,7 @@
 
 #include "monitor/line_observer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -14,7 +15,9 @@ namespace kv7000 {
 namespace comm_event {
 inline constexpr int Receive = 2;
 // Every other reason is an error or a line event; the handler only counts them.
-inline constexpr int DeviceLost = 1100; // the device vanished (adapter pulled); the port is closed
+// The device vanished (adapter pulled) or the network connection failed or dropped; the port is
+// closed and lastError() says why.
+inline constexpr int DeviceLost = 1100;
 } // namespace comm_event
 
 // The operations the tool needs of a serial port, and nothing more. Settings other than CommPort,
@@ -59,6 +62,9 @@ public:
     // The system's reason why the last opening failed, for a person to read; empty when the port
     // cannot tell.
     virtual std::string lastError() const { return {}; }
+    // What the link adds to an exchange that starts now: a network port's round trip, and while
+    // it connects the rest of its attempt; nothing for a local line.
+    virtual std::chrono::milliseconds linkDelay() const { return {}; }
 };
 
 } // namespace kv7000

@@ -33,6 +33,16 @@ void Tool::requestSent(const SentRequest& request) {
     }
 }
 
+void Tool::addLineChangeListener(LineChangeListener listener) {
+    m_lineChangeListeners.push_back(std::move(listener));
+}
+
+void Tool::lineChanged(const std::string& reason) {
+    for (const LineChangeListener& listener : m_lineChangeListeners) {
+        listener(reason);
+    }
+}
+
 void Tool::MsgBox(std::string text, MessageIcon icon, std::string title) {
     if (title.empty()) {
         title = ApplicationTitle;

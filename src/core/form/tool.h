@@ -32,6 +32,9 @@ class Tool {
 public:
     using ExchangeListener = std::function<void(const Exchange&)>;
     using RequestListener = std::function<void(const SentRequest&)>;
+    // Takes a request the operator made, to send it later; false lets it go out now.
+    using RequestHolder = std::function<bool(const SentRequest&)>;
+    using LineChangeListener = std::function<void(const std::string& reason)>;
 
     Tool(SerialPort& port, MessageOutlet& messages);
     ~Tool();
@@ -51,6 +54,13 @@ public:
     // Told of every request the operator's own click sent (not the timer's, not the listen mode).
     void addRequestListener(RequestListener listener);
     void requestSent(const SentRequest& request);
+    void setRequestHolder(RequestHolder holder) { m_holder = std::move(holder); }
+    // Whether the request is held back instead of sent now; nothing is held without a holder.
+    bool holdRequest(const SentRequest& request) const { return m_holder && m_holder(request); }
+    // Told when the operator moves the tool to another port or baud rate: the sensor on the line
+    // may be another one.
+    void addLineChangeListener(LineChangeListener listener);
+    void lineChanged(const std::string& reason);
     // The exchange that ended last, for the status bar; none before the first.
     const std::optional<Exchange>& lastExchange() const { return m_lastExchange; }
     // The time on the line; tests set a clock of their own.
@@ -60,6 +70,8 @@ private:
     MessageOutlet& m_messages;
     std::vector<ExchangeListener> m_exchangeListeners;
     std::vector<RequestListener> m_requestListeners;
+    std::vector<LineChangeListener> m_lineChangeListeners;
+    RequestHolder m_holder;
     std::optional<Exchange> m_lastExchange;
 };
 

@@ -61,17 +61,26 @@ void cmdChangeID_Click(Tool& tool) {
         return;
     }
 
-    sendRequest(tool, addressChangeRequest(*station, *value),
-                {.cmdKind = cmd_kind::AddressChange,
-                 .replyLength = ChangeReplyLength,
-                 .receiveThreshold = ChangeReplyLength});
+    sendAddressChange(tool, *station, *value);
 }
 
 void cmdReadAdd_Click(Tool& tool) {
-    sendRequest(tool, addressReadRequest(),
-                {.cmdKind = cmd_kind::AddressReadOrWrite,
-                 .replyLength = ReadReplyLength,
-                 .receiveThreshold = ReadReceiveThreshold});
+    sendAddressRead(tool);
+}
+
+bool sendAddressChange(Tool& tool, std::uint8_t presentAddress, std::uint8_t newAddress) {
+    return sendRequest(tool, addressChangeRequest(presentAddress, newAddress),
+                       {.cmdKind = cmd_kind::AddressChange,
+                        .replyLength = ChangeReplyLength,
+                        .receiveThreshold = ChangeReplyLength});
+}
+
+bool sendAddressRead(Tool& tool, bool toListeners) {
+    return sendRequest(tool, addressReadRequest(),
+                       {.cmdKind = cmd_kind::AddressReadOrWrite,
+                        .replyLength = ReadReplyLength,
+                        .receiveThreshold = ReadReceiveThreshold,
+                        .toListeners = toListeners});
 }
 
 } // namespace kv7000

@@ -22,18 +22,22 @@ constexpr const char* NoRegisterForm =
 constexpr float NoBound = std::numeric_limits<float>::infinity();
 
 // One settings register: the accepted range of the typed value, the message that rejects a
-// value outside it (none where every value is accepted), and the factor to the register's units.
+// value outside it (none where every value is accepted), and the factor to the register's units;
+// a value below the range may have a message of its own.
 struct Setting {
     float lowest;
     float highest;
     const char* rangeMessage;
     float scale;
+    const char* belowMessage = nullptr;
 };
 
 // By the index of the set button; the button writes the value field two rows further down.
 constexpr std::array<Setting, SettingButtons> Settings{{
-    // range coefficient
-    {-NoBound, 6.0F, translatable("core", "你输入的值有误，正确的值范围为0到6!"), 10000.0F},
+    // range coefficient: below 0.2 every reading of the sensor would be (close to) 0, refused with
+    // the field's own hint
+    {0.2F, 6.0F, translatable("core", "你输入的值有误，正确的值范围为0到6!"), 10000.0F,
+     translatable("core", "值范围为：0.2到6.0，默认值1.0")},
     // moisture offset
     {-NoBound, 10.0F, translatable("core", "你输入的值有误，正确的值范围为0到10!"), 100.0F},
     // sleep time
@@ -70,38 +74,51 @@ std::optional<std::uint16_t> registerForm(float value, float scale) {
 
 } // namespace
 
-void cmdSet_Click(Tool& tool, std::int16_t index) {
+CheckedSetting checkSetting(std::int16_t index, std::string_view text) {
     // Only cmdSet(0) to cmdSet(5) exist.
     if (index < 0 || static_cast<std::size_t>(index) >= Settings.size()) {
-        return;
+        return {std::nullopt, NotANumber};
     }
     const Setting& setting = Settings[static_cast<std::size_t>(index)];
-    const auto& field = tool.window.txtValue[static_cast<std::size_t>(index) + FirstSettingField];
-
-    const auto typed = numbers::parse(field.text);
+    const auto typed = numbers::parse(text);
     if (!typed) {
-        tool.MsgBox(NotANumber);
-        return;
+        return {std::nullopt, NotANumber};
     }
     const auto value = numbers::toFloat32(*typed);
     if (!value) {
-        tool.MsgBox(NoRegisterForm);
-        return;
+        return {std::nullopt, NoRegisterForm};
+    }
+    if (*value < setting.lowest && setting.belowMessage != nullptr) {
+        return {std::nullopt, setting.belowMessage};
     }
     if (*value < setting.lowest || *value > setting.highest) {
-        tool.MsgBox(setting.rangeMessage);
-        return;
+        return {std::nullopt, setting.rangeMessage};
     }
     const auto registerValue = registerForm(*value, setting.scale);
     if (!registerValue) {
-        tool.MsgBox(NoRegisterForm);
+        return {std::nullopt, NoRegisterForm};
+    }
+    return {registerValue, ""};
+}
+
+bool sendSettingWrite(Tool& tool, std::int16_t index, std::uint16_t registerValue) {
+    return sendRequest(tool, parameterWriteRequest(index, registerValue),
+                       {.cmdKind = cmd_kind::AddressReadOrWrite,
+                        .replyLength = WriteReplyLength,
+                        .receiveThreshold = WriteReplyLength});
+}
+
+void cmdSet_Click(Tool& tool, std::int16_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= Settings.size()) {
         return;
     }
-
-    sendRequest(tool, parameterWriteRequest(index, *registerValue),
-                {.cmdKind = cmd_kind::AddressReadOrWrite,
-                 .replyLength = WriteReplyLength,
-                 .receiveThreshold = WriteReplyLength});
+    const auto& field = tool.window.txtValue[static_cast<std::size_t>(index) + FirstSettingField];
+    const CheckedSetting checked = checkSetting(index, field.text);
+    if (!checked.registerValue) {
+        tool.MsgBox(checked.refusal);
+        return;
+    }
+    sendSettingWrite(tool, index, *checked.registerValue);
 }
 
 } // namespace kv7000

@@ -28,6 +28,9 @@ void Combo1_Click(Tool& tool) {
         tool.MsgBox(translatable("core", "请选择端口"));
         return;
     }
+    if (index + 1 != port.CommPort()) {
+        tool.lineChanged(translatable("core", "已换端口"));
+    }
     port.setCommPort(static_cast<std::int16_t>(index + 1));
     tool.state.CommNum = port.CommPort();
     port.setSettings(lineSettingsText(tool.state.CommRate));
@@ -44,6 +47,9 @@ void Combo2_Click(Tool& tool) {
     const auto rate = value ? numbers::toInt16(*value) : std::nullopt;
     if (!rate) {
         return;
+    }
+    if (*rate != tool.state.CommRate) {
+        tool.lineChanged(translatable("core", "已换波特率"));
     }
     tool.state.CommRate = *rate;
     auto& port = tool.MSComm1;

@@ -132,20 +132,29 @@ void singleRead(Tool& tool, ReadStart start) {
         state.CommReady = false;
         return;
     }
+    RequestFrame request = registerReadRequest(
+        byteOrZero(numbers::roundDown(fieldValue(window.txtStationID))),
+        byteOrZero(numbers::roundHalfEven(fieldValue(window.txtFunID))),
+        byteOrZero(numbers::roundDown(fieldValue(window.txtStartID))), byteOrZero(count));
+    const std::uint16_t crc = closeFrame(request);
+    const auto replyLength =
+        static_cast<std::int16_t>(2 * request[frame_index::ValueLow] + ReplyFraming);
+    // The operator's read waits while another request is on the wire; the timer's never does.
+    if (start == ReadStart::Click && tool.holdRequest(SentRequest{{request.begin(), request.end()},
+                                                                  cmd_kind::RegisterRead,
+                                                                  replyLength,
+                                                                  replyLength,
+                                                                  readFrameText(request)})) {
+        return;
+    }
     window.indicator.raise(IndicatorImage::ImgYellow);
     port.setInBufferCount(0);
     port.setInputLen(0);
     port.setInputMode(1);
     port.setRThreshold(0);
+    state.keepCrc(crc);
 
-    RequestFrame request = registerReadRequest(
-        byteOrZero(numbers::roundDown(fieldValue(window.txtStationID))),
-        byteOrZero(numbers::roundHalfEven(fieldValue(window.txtFunID))),
-        byteOrZero(numbers::roundDown(fieldValue(window.txtStartID))), byteOrZero(count));
-    state.keepCrc(closeFrame(request));
-
-    state.ReplyLength =
-        static_cast<std::int16_t>(2 * request[frame_index::ValueLow] + ReplyFraming);
+    state.ReplyLength = replyLength;
     port.setRThreshold(state.ReplyLength);
     state.CmdKind = cmd_kind::RegisterRead;
     state.pendingRequest.assign(request.begin(), request.end());

@@ -1,13 +1,13 @@
 #include "handlers/register_decoding.h"
 
+#include "protocol/reply_layout.h"
+
 #include <array>
 #include <cstdlib>
 
 namespace kv7000 {
 namespace {
 
-// Bytes FF FF mean that the sensor has no value; they show as 0.
-constexpr std::uint16_t NoValue = 0xFFFF;
 constexpr std::int32_t RegisterSpan = 65536;
 
 struct ShownRegister {
@@ -59,6 +59,7 @@ std::optional<std::string> registerValueText(std::size_t field, std::uint16_t ra
         return std::nullopt;
     }
     const ShownRegister& row = ShownRegisters[field];
+    // The form shows a value the sensor does not have as 0.
     std::int32_t value = raw == NoValue ? 0 : raw;
     if (row.negativeAbove && value > *row.negativeAbove) {
         value -= RegisterSpan;

@@ -33,7 +33,7 @@ std::string milliseconds(const std::optional<LineDuration>& duration) {
 } // namespace
 
 std::string exchangeCsvHeader() {
-    return "time,kind,station,function,request,reply,meaning,round_trip_ms,outcome";
+    return "time,kind,station,function,request,reply,meaning,round_trip_ms,outcome,transport";
 }
 
 std::string_view kindName(ExchangeKind kind) {
@@ -73,7 +73,8 @@ std::string countersLine(const ExchangeCounters& counters) {
            " badcrc=" + std::to_string(counters.badCrc) +
            " exceptions=" + std::to_string(counters.exceptions) +
            " wrongstation=" + std::to_string(counters.wrongStation) +
-           " uploads=" + std::to_string(counters.uploads);
+           " uploads=" + std::to_string(counters.uploads) +
+           " late=" + std::to_string(counters.late);
 }
 
 std::string csvField(std::string_view text) {
@@ -90,10 +91,14 @@ std::string csvField(std::string_view text) {
     return quoted + '"';
 }
 
-std::string exchangeCsvRow(const Exchange& exchange, std::string_view time) {
+std::string exchangeCsvRow(const Exchange& exchange, std::string_view time,
+                           const Wording& wording) {
     const bool unasked = exchange.request.empty();
     std::string row = csvField(time);
     row += ',';
+    if (exchange.search) {
+        row += "scan-";
+    }
     row += kindName(exchange.kind);
     row += ',';
     row += std::to_string(exchange.station);
@@ -104,11 +109,13 @@ std::string exchangeCsvRow(const Exchange& exchange, std::string_view time) {
     row += ',';
     row += hexBytes(exchange.reply);
     row += ',';
-    row += csvField(exchangeMeaning(exchange));
+    row += csvField(exchangeMeaning(exchange, wording));
     row += ',';
     row += milliseconds(exchange.roundTrip);
     row += ',';
     row += outcomeName(exchange.outcome);
+    row += ',';
+    row += exchange.transport.empty() ? std::string_view("serial") : exchange.transport;
     return row;
 }
 

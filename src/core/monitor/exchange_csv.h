@@ -13,8 +13,11 @@ namespace kv7000 {
 std::string exchangeCsvHeader();
 
 // One exchange as a CSV row (no line end): time, kind, station, function, request hex, reply hex,
-// meaning, round trip in ms, outcome. `time` is the wall-clock time the caller gives the exchange.
-std::string exchangeCsvRow(const Exchange& exchange, std::string_view time);
+// meaning (in `wording`'s language), round trip in ms, outcome. `time` is the wall-clock time the
+// caller gives the exchange. The kind of an exchange of a search for sensors is "scan-" and its
+// kind's name.
+std::string exchangeCsvRow(const Exchange& exchange, std::string_view time,
+                           const Wording& wording = chineseWording());
 
 // The kind's name in logs and scripts: read, write, addresschange, addressread, other, upload,
 // noise.

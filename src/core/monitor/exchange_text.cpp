@@ -60,6 +60,12 @@ std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t index) {
 }
 
 std::string registerText(std::size_t address, std::uint16_t raw, const Wording& wording) {
+    if (address == MoistureRegister && raw == NoValue) {
+        return wording.translate("core", "水分 无数值");
+    }
+    if (address == VoltageRegister && raw == NoValue) {
+        return wording.translate("core", "电压 无数值");
+    }
     if (address == MoistureRegister) {
         return fill(wording.translate("core", "水分 %1 %"),
                     {decimalText(static_cast<std::int16_t>(raw), 2)});
@@ -182,6 +188,11 @@ std::string replyMeaning(const Exchange& exchange, const Wording& wording) {
         return answeredMeaning(exchange, wording);
     case Outcome::Exception:
         return exceptionText(exchange.exceptionCode, wording);
+    case Outcome::Late:
+        if (exchange.exceptionCode != 0) {
+            return exceptionText(exchange.exceptionCode, wording);
+        }
+        return answeredMeaning(exchange, wording);
     case Outcome::Upload:
         return registerValues(exchange.reply, 0, wording);
     default:
@@ -199,6 +210,9 @@ std::string statusText(const Exchange& exchange, const Wording& wording) {
         }
         return fill(wording.translate("core", "回复 %1 字节 · %2 ms"),
                     {replyBytes, millisecondsText(*exchange.roundTrip)});
+    case Outcome::Late:
+        return fill(wording.translate("core", "迟到的回复 %1 字节 · %2 ms"),
+                    {replyBytes, millisecondsText(exchange.roundTrip.value_or(LineDuration{}))});
     case Outcome::Exception:
         return exceptionText(exchange.exceptionCode, wording);
     case Outcome::WrongStation:
@@ -236,6 +250,8 @@ std::string_view outcomeName(Outcome outcome) {
     switch (outcome) {
     case Outcome::Answered:
         return "answered";
+    case Outcome::Late:
+        return "late";
     case Outcome::Exception:
         return "exception";
     case Outcome::WrongStation:
@@ -258,6 +274,8 @@ std::string_view outcomeWord(Outcome outcome) {
     switch (outcome) {
     case Outcome::Answered:
         return translatable("core", "已回复");
+    case Outcome::Late:
+        return translatable("core", "迟到的回复");
     case Outcome::Exception:
         return translatable("core", "异常");
     case Outcome::WrongStation:

@@ -26,7 +26,7 @@ std::string replyMeaning(const Exchange& exchange, const Wording& wording = chin
 std::string statusText(const Exchange& exchange, const Wording& wording = chineseWording());
 
 // The outcome's name for CSV files and scripts: answered, exception, wrongstation, badcrc,
-// cutshort, noreply, upload, noise.
+// cutshort, noreply, upload, noise, late.
 std::string_view outcomeName(Outcome outcome);
 
 // The outcome in the window's words (a text of the catalogue's context "core").

@@ -29,5 +29,7 @@ inline constexpr std::size_t NewAddressIndex = 3;
 // The registers of the measured values.
 inline constexpr std::uint16_t MoistureRegister = 0;
 inline constexpr std::uint16_t VoltageRegister = 1;
+// A measured value of FF FF: the sensor has none.
+inline constexpr std::uint16_t NoValue = 0xFFFF;
 
 } // namespace kv7000

@@ -4,12 +4,15 @@
 #include "handlers/wiring.h"
 #include "monitor/exchange_csv.h"
 #include "monitor/exchange_text.h"
+#include "provision/profile_file.h"
+#include "provision/provisioning_run.h"
 #include "wake/wake_queue.h"
 
 #include <array>
 #include <charconv>
 #include <istream>
 #include <ostream>
+#include <utility>
 
 namespace kv7000 {
 namespace {
@@ -20,6 +23,11 @@ constexpr int MaxWaitMilliseconds = 24 * 60 * 60 * 1000;
 // is refused before it can fill the memory.
 constexpr std::size_t MaxLineBytes = std::size_t{1} << 20;
 constexpr std::size_t MaxScriptBytes = std::size_t{16} << 20;
+// How long an apply line lets the event loop run between two looks at its run.
+constexpr int ApplyWaitSlice = 5;
+// New bus addresses, as the address change accepts them.
+constexpr int LowestNewAddress = 1;
+constexpr int HighestNewAddress = 250;
 
 enum class LineRead { Line, End, LineTooLong, ScriptTooLong, Unreadable };
 
@@ -144,18 +152,20 @@ std::optional<std::string> stateValue(const ToolState& state, std::string_view n
 class ScriptRun {
 public:
     ScriptRun(Tool& tool, ScriptHost& host, std::ostream& out, WakeQueue* wake,
-              const Wording& wording)
+              const Wording& wording, ScriptProvisioning provisioning)
         : m_tool(tool)
         , m_host(host)
         , m_out(out)
         , m_wake(wake)
-        , m_wording(wording) {}
+        , m_wording(wording)
+        , m_provisioning(std::move(provisioning)) {}
 
     // Runs one line; the reason it cannot, or nothing.
     std::optional<std::string> runLine(std::string_view line);
 
 private:
     std::optional<std::string> type(std::string_view rest);
+    std::optional<std::string> cancel(std::string_view rest);
     std::optional<std::string> choose(std::string_view rest);
     std::optional<std::string> click(std::string_view rest);
     std::optional<std::string> wait(std::string_view rest);
@@ -163,12 +173,16 @@ private:
     std::optional<std::string> set(std::string_view rest);
     std::optional<std::string> setWake(std::string_view setting, std::string_view value);
     std::optional<std::string> valueOf(std::string_view name);
+    std::optional<std::string> apply(std::string_view rest);
+    std::optional<std::string> setNewAddress(std::string_view value);
 
     Tool& m_tool;
     ScriptHost& m_host;
     std::ostream& m_out;
     WakeQueue* m_wake;
     const Wording& m_wording;
+    ScriptProvisioning m_provisioning;
+    std::optional<std::uint8_t> m_newAddress;
 };
 
 std::optional<std::string> ScriptRun::runLine(std::string_view line) {
@@ -198,11 +212,32 @@ std::optional<std::string> ScriptRun::runLine(std::string_view line) {
     if (action == "set") {
         return set(rest);
     }
-    if (action == "cancel" && m_wake != nullptr && trim(rest).empty()) {
+    if (action == "apply" && m_provisioning.run != nullptr && m_provisioning.start) {
+        return apply(rest);
+    }
+    if (action == "cancel" && m_wake != nullptr) {
+        return cancel(trim(rest));
+    }
+    return "unknown action '" + std::string(action) + "'";
+}
+
+// `cancel` ends every waiting request, `cancel N` the N-th of those waiting now; with fewer
+// waiting (they may have ended meanwhile) it does nothing.
+std::optional<std::string> ScriptRun::cancel(std::string_view rest) {
+    if (rest.empty()) {
         m_wake->cancelAll(translatable("core", "操作员取消"));
         return std::nullopt;
     }
-    return "unknown action '" + std::string(action) + "'";
+    std::size_t position = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), position);
+    if (error != std::errc{} || end != rest.data() + rest.size() || position == 0) {
+        return "cancel takes the number of a waiting request, not '" + std::string(rest) + "'";
+    }
+    const auto& waiting = m_wake->waiting();
+    if (position <= waiting.size()) {
+        m_wake->cancel(waiting[position - 1].id, translatable("core", "操作员取消"));
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> ScriptRun::type(std::string_view rest) {
@@ -279,6 +314,9 @@ std::optional<std::string> ScriptRun::set(std::string_view rest) {
         }
         return std::nullopt;
     }
+    if (setting == "newaddress" && m_provisioning.run != nullptr) {
+        return setNewAddress(value);
+    }
     if (m_wake != nullptr) {
         return setWake(setting, value);
     }
@@ -323,6 +361,11 @@ std::optional<std::string> ScriptRun::valueOf(std::string_view name) {
     if (name == "exchanges") {
         return countersLine(m_tool.monitor.counters());
     }
+    if (name == "provision" && m_provisioning.run != nullptr) {
+        const ProvisionResult& result = m_provisioning.run->result();
+        return result.outcome == ProvisionOutcome::Running ? std::string("none")
+                                                           : provisionLine(result);
+    }
     if (name == "queue" && m_wake != nullptr) {
         return std::to_string(m_wake->waiting().size());
     }
@@ -352,6 +395,48 @@ std::optional<std::string> ScriptRun::valueOf(std::string_view name) {
     return stateValue(m_tool.state, name);
 }
 
+std::optional<std::string> ScriptRun::apply(std::string_view rest) {
+    const std::string path(trim(rest));
+    if (path.empty()) {
+        return std::string("apply needs a profile file");
+    }
+    const auto profile = readProfileFile(path, m_wording);
+    if (const auto* error = std::get_if<ProfileError>(&profile)) {
+        return "profile " + profileErrorText(path, *error);
+    }
+    ProvisioningRun& run = *m_provisioning.run;
+    if (!m_provisioning.start({std::get<Profile>(profile), m_newAddress})) {
+        return std::string("a provisioning run is going on");
+    }
+    while (run.running()) {
+        if (m_host.stopped()) {
+            run.cancel();
+            return std::nullopt;
+        }
+        m_host.wait(ApplyWaitSlice);
+    }
+    std::string reason;
+    if (m_provisioning.record != nullptr && !m_provisioning.record->append(run.result(), reason)) {
+        return "record: " + reason;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRun::setNewAddress(std::string_view value) {
+    if (value == "off") {
+        m_newAddress.reset();
+        return std::nullopt;
+    }
+    int address = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), address);
+    if (value.empty() || error != std::errc{} || end != value.data() + value.size() ||
+        address < LowestNewAddress || address > HighestNewAddress) {
+        return std::string("newaddress needs an address from 1 to 250, or off");
+    }
+    m_newAddress = static_cast<std::uint8_t>(address);
+    return std::nullopt;
+}
+
 } // namespace
 
 void PrintingOutlet::show(const Message& message) {
@@ -361,19 +446,10 @@ void PrintingOutlet::show(const Message& message) {
           << std::endl;
 }
 
-int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::ostream& out,
-                      std::ostream& err, WakeQueue* wake, const Wording& wording) {
-    if (wake != nullptr) {
-        wake->setOnEnded([&out, &wording](const EndedRequest& ended) {
-            out << "wake: " << wakeOutcomeText(ended) << " | "
-                << requestMeaning(ended.request.request.bytes, wording);
-            if (!ended.detail.empty()) {
-                out << " (" << wording.translate("core", ended.detail) << ")";
-            }
-            out << std::endl;
-        });
-    }
-    ScriptRun run(tool, host, out, wake, wording);
+namespace {
+
+int runLines(std::istream& script, ScriptRun& run, const ScriptHost& host, std::ostream& out,
+             std::ostream& err) {
     std::string line;
     std::size_t scriptBytes = 0;
     for (int number = 1;; ++number) {
@@ -394,6 +470,30 @@ int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::o
             return 2;
         }
     }
+}
+
+} // namespace
+
+int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::ostream& out,
+                      std::ostream& err, WakeQueue* wake, const Wording& wording,
+                      ScriptProvisioning provisioning) {
+    if (wake != nullptr) {
+        wake->setOnEnded([&out, &wording](const EndedRequest& ended) {
+            out << "wake: " << wakeOutcomeText(ended) << " | "
+                << requestMeaning(ended.request.request.bytes, wording);
+            if (!ended.detail.empty()) {
+                out << " (" << wording.translate("core", ended.detail) << ")";
+            }
+            out << std::endl;
+        });
+    }
+    ScriptRun run(tool, host, out, wake, wording, std::move(provisioning));
+    const int status = runLines(script, run, host, out, err);
+    // Whatever still waits is told, not dropped without a word.
+    if (wake != nullptr) {
+        wake->cancelAll(translatable("core", "工具已关闭"));
+    }
+    return status;
 }
 
 } // namespace kv7000

@@ -3,6 +3,7 @@
 #include "form/message_outlet.h"
 #include "monitor/wording.h"
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -12,6 +13,25 @@ namespace kv7000 {
 
 class Tool;
 class WakeQueue;
+class ProvisioningRun;
+struct ProvisionPlan;
+struct ProvisionResult;
+
+// Where the record row of each provisioning attempt goes (a file, in the programs).
+class ProvisionRecordSink {
+public:
+    virtual ~ProvisionRecordSink() = default;
+    // Appends the row whole; false with the reason when it cannot.
+    virtual bool append(const ProvisionResult& result, std::string& reason) = 0;
+};
+
+// What a script needs to provision sensors: the run, how to start it (so that its driver follows
+// it), and the record (none: no record is kept).
+struct ScriptProvisioning {
+    ProvisioningRun* run = nullptr;
+    std::function<bool(ProvisionPlan)> start;
+    ProvisionRecordSink* record = nullptr;
+};
 
 // What a script needs of the program around the window model.
 class ScriptHost {
@@ -44,9 +64,11 @@ private:
 // reporting "script:LINE: reason" on `err` for a line that cannot be understood, a line over 1 MB,
 // a script over 16 MB or a script that cannot be read.
 // With a wake queue, its settings and its requests are reachable too, and every request that ends
-// in it prints "wake: OUTCOME | MEANING".
+// in it prints "wake: OUTCOME | MEANING". With a provisioning run, "apply PROFILE" sets up the
+// sensor on the line from a profile file and waits for the outcome, which "print provision" shows.
 int runOperatorScript(std::istream& script, Tool& tool, ScriptHost& host, std::ostream& out,
                       std::ostream& err, WakeQueue* wake = nullptr,
-                      const Wording& wording = chineseWording());
+                      const Wording& wording = chineseWording(),
+                      ScriptProvisioning provisioning = {});
 
 } // namespace kv7000

@@ -58,7 +58,9 @@ WakeQueue::WakeQueue(Tool& tool, Clock clock)
     : m_tool(tool)
     , m_clock(std::move(clock)) {
     m_tool.addRequestListener([this](const SentRequest& sent) { takeSent(sent); });
+    m_tool.setRequestHolder([this](const SentRequest& sent) { return hold(sent); });
     m_tool.addExchangeListener([this](const Exchange& exchange) { takeExchange(exchange); });
+    m_tool.addLineChangeListener([this](const std::string& reason) { cancelAll(reason); });
 }
 
 void WakeQueue::setEnabled(bool enabled) {
@@ -84,15 +86,19 @@ bool WakeQueue::setExpiry(std::chrono::seconds expiry) {
     return true;
 }
 
-void WakeQueue::takeSent(const SentRequest& sent) {
-    if (!m_enabled || m_sending) {
-        return;
-    }
+void WakeQueue::replaceOlder(const SentRequest& sent) {
     for (std::size_t i = m_waiting.size(); i > 0; --i) {
         if (replaces(sent, m_waiting[i - 1].request)) {
             end(i - 1, WakeOutcome::Cancelled, 0, translatable("core", "被新的请求取代"));
         }
     }
+}
+
+void WakeQueue::takeSent(const SentRequest& sent) {
+    if (!m_enabled || m_sending) {
+        return;
+    }
+    replaceOlder(sent);
     // Whatever else was on the wire was just cut off by this request.
     for (QueuedRequest& waiting : m_waiting) {
         waiting.onTheWire = false;
@@ -105,53 +111,71 @@ void WakeQueue::takeSent(const SentRequest& sent) {
     }
 }
 
+bool WakeQueue::hold(const SentRequest& sent) {
+    if (!m_enabled || m_sending || !lineBusy()) {
+        return false;
+    }
+    replaceOlder(sent);
+    m_waiting.push_back(QueuedRequest{sent, m_clock(), 0, false, m_nextId++});
+    return true;
+}
+
 void WakeQueue::takeExchange(const Exchange& exchange) {
-    if (m_waiting.empty() && !m_awake) {
-        return;
-    }
-    // Any frame with a right CRC, an upload or a stray answer, says the sensor is awake now.
-    const bool heard = exchange.outcome == Outcome::Upload ||
-                       (exchange.outcome != Outcome::Answered &&
-                        exchange.outcome != Outcome::Exception && crcValid(exchange.reply));
-    if (heard && exchange.request.empty()) {
-        // The sensor is awake: everything goes out now, one after another.
-        if (!m_waiting.empty() && !onTheWire()) {
-            m_awake = true;
-            m_triedInWindow.clear();
-            m_nextSend = m_clock() + NextRequestGap;
-        }
-        return;
-    }
-    const auto index = onTheWire();
-    if (!index || exchange.request != m_waiting[*index].request.bytes) {
-        return;
-    }
-    m_waiting[*index].onTheWire = false;
-    switch (exchange.outcome) {
-    case Outcome::Answered:
+    if (exchange.outcome == Outcome::Late) {
+        takeLateReply(exchange);
+    } else if (const auto index = onTheWire();
+               index && exchange.request == m_waiting[*index].request.bytes) {
+        takeAnswer(*index, exchange);
+    } else if (!m_waiting.empty() && exchange.request.empty() && crcValid(exchange.reply)) {
+        // The sensor is awake (an upload, or a frame of its own): everything goes out now, one
+        // after another; a request on the wire that it missed goes again in this window.
         m_awake = true;
-        end(*index, confirms(exchange) ? WakeOutcome::Confirmed : WakeOutcome::Mismatch, 0, {});
-        break;
-    case Outcome::Exception:
-        m_awake = true;
-        end(*index, WakeOutcome::Exception, exchange.exceptionCode, {});
-        break;
-    default:
-        // Unanswered: it stays for the next try, which comes at once when the sensor was heard
-        // meanwhile (its upload crossed the request).
-        if (heard && !m_awake) {
-            m_awake = true;
-            m_triedInWindow.clear();
+        m_triedInWindow.clear();
+        if (!onTheWire()) {
+            m_nextSend = m_clock() + quietGap();
         }
-        break;
     }
+    // What was held back goes out once the line is free.
+    if (firstHeld() && !lineBusy()) {
+        const LineTime soon = m_clock() + quietGap();
+        m_nextSend = m_nextSend ? std::min(*m_nextSend, soon) : soon;
+    }
+}
+
+// A reply after the timeout answers the waiting request it was sent for.
+void WakeQueue::takeLateReply(const Exchange& exchange) {
+    for (std::size_t i = 0; i < m_waiting.size(); ++i) {
+        if (m_waiting[i].tries > 0 && exchange.request == m_waiting[i].request.bytes) {
+            takeAnswer(i, exchange);
+            return;
+        }
+    }
+}
+
+void WakeQueue::takeAnswer(std::size_t index, const Exchange& exchange) {
+    m_waiting[index].onTheWire = false;
+    const bool exception = exchange.outcome == Outcome::Exception ||
+                           (exchange.outcome == Outcome::Late && exchange.exceptionCode != 0);
+    const bool answered =
+        exchange.outcome == Outcome::Answered || exchange.outcome == Outcome::Late;
+    if (exception) {
+        m_awake = true;
+        end(index, WakeOutcome::Exception, exchange.exceptionCode, {});
+    } else if (answered) {
+        m_awake = true;
+        end(index, confirms(exchange) ? WakeOutcome::Confirmed : WakeOutcome::Mismatch, 0, {});
+    }
+    scheduleAfterAnswer(exchange);
+}
+
+void WakeQueue::scheduleAfterAnswer(const Exchange& exchange) {
     if (m_waiting.empty()) {
         m_awake = false;
         m_nextSend.reset();
         return;
     }
     if (m_awake && nextInWindow()) {
-        m_nextSend = m_clock() + NextRequestGap;
+        m_nextSend = m_clock() + quietGap();
         return;
     }
     // The window is over (or the sensor was never heard): probe with the head again.
@@ -173,10 +197,13 @@ void WakeQueue::advance(LineTime now) {
             end(i - 1, WakeOutcome::Expired, 0, {});
         }
     }
-    if (m_waiting.empty() || onTheWire() || !m_nextSend || now < *m_nextSend) {
+    if (m_waiting.empty() || lineBusy() || !m_nextSend || now < *m_nextSend) {
         return;
     }
-    const auto index = m_awake ? nextInWindow() : std::optional<std::size_t>{0};
+    auto index = firstHeld();
+    if (!index) {
+        index = m_awake ? nextInWindow() : std::optional<std::size_t>{0};
+    }
     m_nextSend.reset();
     send(index.value_or(0), now);
 }
@@ -189,7 +216,8 @@ std::optional<LineTime> WakeQueue::nextDeadline() const {
     for (const QueuedRequest& waiting : m_waiting) {
         deadline = std::min(deadline, waiting.queuedAt + m_expiry);
     }
-    if (m_nextSend && !onTheWire()) {
+    // While the line is busy, the end of its exchange wakes the queue.
+    if (m_nextSend && !lineBusy()) {
         deadline = std::min(deadline, *m_nextSend);
     }
     // The port may be closed behind the queue's back; look at it now and then.
@@ -211,10 +239,14 @@ void WakeQueue::cancelAll(const std::string& reason) {
     m_nextSend.reset();
 }
 
-void WakeQueue::cancel(std::size_t index, const std::string& reason) {
-    if (index < m_waiting.size()) {
-        end(index, WakeOutcome::Cancelled, 0, reason);
+bool WakeQueue::cancel(std::uint64_t id, const std::string& reason) {
+    for (std::size_t i = 0; i < m_waiting.size(); ++i) {
+        if (m_waiting[i].id == id) {
+            end(i, WakeOutcome::Cancelled, 0, reason);
+            return true;
+        }
     }
+    return false;
 }
 
 void WakeQueue::end(std::size_t index, WakeOutcome outcome, std::uint8_t code, std::string detail) {
@@ -228,8 +260,10 @@ void WakeQueue::end(std::size_t index, WakeOutcome outcome, std::uint8_t code, s
 void WakeQueue::send(std::size_t index, LineTime now) {
     QueuedRequest& waiting = m_waiting[index];
     const SentRequest& request = waiting.request;
-    // As a handler: nothing else may run meanwhile, and a box the operator has open wins.
-    m_tool.gate.run([this, &waiting, &request] {
+    // Nothing else may run meanwhile. A box the operator has open does not stop it: every box is
+    // the last thing its handler does to the tool's state, so the send cannot pull anything from
+    // under it.
+    m_tool.gate.runBeside([this, &waiting, &request] {
         auto& port = m_tool.MSComm1;
         auto& state = m_tool.state;
         port.setInBufferCount(EmptyBuffer);
@@ -239,6 +273,8 @@ void WakeQueue::send(std::size_t index, LineTime now) {
         state.CmdKind = request.cmdKind;
         state.ReplyLength = request.replyLength;
         state.CmdText = request.cmdText;
+        state.pendingRequest = request.bytes;
+        state.readReplyDue.reset();
         m_tool.window.txtCommand.text = request.cmdText;
         m_tool.window.txtState.text.clear();
         port.setRThreshold(request.receiveThreshold);
@@ -254,6 +290,24 @@ void WakeQueue::send(std::size_t index, LineTime now) {
     if (!waiting.onTheWire) {
         m_nextSend = now + m_probeInterval;
     }
+}
+
+bool WakeQueue::lineBusy() const {
+    return onTheWire().has_value() || m_tool.monitor.awaitingReply();
+}
+
+std::chrono::nanoseconds WakeQueue::quietGap() const {
+    return std::max<std::chrono::nanoseconds>(NextRequestGap,
+                                              frameSilence(m_tool.monitor.baudRate()));
+}
+
+std::optional<std::size_t> WakeQueue::firstHeld() const {
+    for (std::size_t i = 0; i < m_waiting.size(); ++i) {
+        if (m_waiting[i].tries == 0) {
+            return i;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<std::size_t> WakeQueue::onTheWire() const {

@@ -19,7 +19,7 @@ enum class WakeOutcome { Confirmed, Exception, Mismatch, Expired, Cancelled };
 struct QueuedRequest {
     SentRequest request;
     LineTime queuedAt;
-    int tries = 1; // the operator's own send is the first
+    int tries = 1; // the operator's own send is the first; 0 while held back
     bool onTheWire = false;
     std::uint64_t id = 0;
 };
@@ -38,7 +38,9 @@ struct EndedRequest {
 // heard, and the whole queue one after another as soon as the sensor is heard (an upload, or an
 // answered probe), so that all of it goes out inside one awake window. Each send first restores
 // what the tool's state awaited when the request first went out, so the receive handler meets the
-// reply exactly as it would have then. Off, it does nothing at all. The caller calls advance() at
+// reply exactly as it would have then. A request the operator makes while another is on the wire
+// is held back and sent once that one's reply or timeout has come and the line is quiet, so that
+// requests never leave back to back. Off, it does nothing at all. The caller calls advance() at
 // nextDeadline().
 class WakeQueue {
 public:
@@ -63,9 +65,10 @@ public:
     std::chrono::milliseconds probeInterval() const { return m_probeInterval; }
     std::chrono::seconds expiry() const { return m_expiry; }
 
-    // Ends every waiting request as cancelled, or the one at `index`.
+    // Ends every waiting request as cancelled, or the one with this id; false when that one has
+    // already ended.
     void cancelAll(const std::string& reason);
-    void cancel(std::size_t index, const std::string& reason);
+    bool cancel(std::uint64_t id, const std::string& reason);
 
     // Sends what is due, ends what expired, and cancels everything once the port is closed.
     void advance(LineTime now);
@@ -81,7 +84,16 @@ public:
 
 private:
     void takeSent(const SentRequest& sent);
+    bool hold(const SentRequest& sent);
+    void replaceOlder(const SentRequest& sent);
     void takeExchange(const Exchange& exchange);
+    void takeLateReply(const Exchange& exchange);
+    void takeAnswer(std::size_t index, const Exchange& exchange);
+    void scheduleAfterAnswer(const Exchange& exchange);
+    bool lineBusy() const;
+    // The gap before the next request: at least the line's silence.
+    std::chrono::nanoseconds quietGap() const;
+    std::optional<std::size_t> firstHeld() const;
     void end(std::size_t index, WakeOutcome outcome, std::uint8_t code, std::string detail);
     void send(std::size_t index, LineTime now);
     std::optional<std::size_t> onTheWire() const;
