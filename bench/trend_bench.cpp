@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         const double share = (follow * PointsPerSecond + liveDraw * 1000.0 * DrawsPerSecond) / 1e4;
         std::printf("| %s | %d | %s | %s | %s | %d | %d | %s |\n", spanName(span), points,
                     bench::fixed(follow, 2).c_str(), bench::fixed(liveDraw, 2).c_str(),
-                    bench::fixed(draw, 2).c_str(), static_cast<int>(window.moistureLine()->count()),
+                    bench::fixed(draw, 2).c_str(), window.moistureLine()->dataCount(),
                     window.lines().width(), bench::fixed(share, 2).c_str());
     }
     return 0;

@@ -69,19 +69,43 @@ if(UNIX AND NOT APPLE)
     include(CPack)
 endif()
 
-# Windows: the installed folder gets every Qt library and plugin the window needs from
-# windeployqt (found next to Qt), and CPack packs that folder into a ZIP.
+# Windows: the program and the licence, made into an installer (NSIS) and a ZIP by CPack
+# (`cpack --preset windows`, or cpack -G ZIP in a build with Qt's own installer). A static Qt
+# (scripts/windows-qt.sh) is linked into the program whole; with a shared Qt, windeployqt (found
+# next to Qt) puts every Qt library and plugin the window needs beside it.
 if(WIN32 AND KV7000_BUILD_QT)
-    find_program(KV7000_WINDEPLOYQT windeployqt HINTS "${Qt6_DIR}/../../../bin")
-    if(KV7000_WINDEPLOYQT)
-        install(CODE "execute_process(COMMAND \"${KV7000_WINDEPLOYQT}\" --no-translations
-                      \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kv7000-tool.exe\")")
-    else()
-        message(STATUS "windeployqt not found: the installed folder will need Qt's DLLs")
+    get_target_property(qt_core_type Qt6::Core TYPE)
+    if(NOT qt_core_type STREQUAL "STATIC_LIBRARY")
+        find_program(KV7000_WINDEPLOYQT windeployqt HINTS "${Qt6_DIR}/../../../bin")
+        if(KV7000_WINDEPLOYQT)
+            install(CODE "execute_process(COMMAND \"${KV7000_WINDEPLOYQT}\" --no-translations
+                          \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kv7000-tool.exe\")")
+        else()
+            message(STATUS "windeployqt not found: the installed folder will need Qt's DLLs")
+        endif()
     endif()
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+
     set(CPACK_PACKAGE_NAME kv7000-tool)
+    set(CPACK_PACKAGE_VENDOR kv7000-tool)
     set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Service tool for KV7000 moisture sensors")
     set(CPACK_SYSTEM_NAME win64)
-    set(CPACK_GENERATOR ZIP)
+    set(CPACK_GENERATOR NSIS ZIP)
+    set(CPACK_STRIP_FILES ON)
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY "KV7000 Service Tool")
+    set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "KV7000 Service Tool")
+    set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+    # The Start-menu entry: kv7000-tool.exe, under this name.
+    set(CPACK_PACKAGE_EXECUTABLES kv7000-tool "KV7000 Service Tool")
+    set(CPACK_NSIS_DISPLAY_NAME "KV7000 Service Tool")
+    set(CPACK_NSIS_PACKAGE_NAME "KV7000 Service Tool ${PROJECT_VERSION}")
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\kv7000-tool.exe")
+    set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/src/app/resources/kv7000-tool.ico)
+    set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/src/app/resources/kv7000-tool.ico)
+    # A 64-bit installer: NSIS's default 32-bit stub fails under wine64 yet exits 0 having
+    # installed nothing, and a 64-bit program belongs under the 64-bit Program Files anyway.
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
     include(CPack)
 endif()

@@ -5,8 +5,8 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libqt6serialport6-dev
-    # The trend window's charts; Debian's charts package leaves out the OpenGL files it needs.
-    qt6-charts-dev libqt6opengl6-dev
+    # The trend window's plot.
+    libqcustomplot-dev
     # lrelease builds the English catalogue; lupdate keeps it in step with the sources.
     qt6-tools-dev qt6-l10n-tools qt6-tools-dev-tools
     libgtest-dev libgmock-dev

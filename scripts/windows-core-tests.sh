@@ -4,7 +4,8 @@
 #
 # GoogleTest is built for MinGW once, into build/windows-gtest, and reused after that; the project
 # builds into build/windows with the windows-core presets; wine keeps its prefix in
-# build/windows/wineprefix. No display is needed. As root, installs the Debian packages it needs.
+# build/windows/wineprefix, its COM ports mapped to nothing (scripts/wine-prefix.sh). No display is
+# needed. As root, installs the Debian packages it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
@@ -34,17 +35,7 @@ if ((${#missing[@]} > 0)); then
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-toolchain=$PWD/cmake/toolchains/mingw-w64-x86_64.cmake
-gtest_build=build/windows-gtest/build
-gtest_install=$PWD/build/windows-gtest/install
-if [[ ! -f $gtest_install/lib/cmake/GTest/GTestConfig.cmake ]]; then
-    echo "-- Building GoogleTest for MinGW-w64 into $gtest_install"
-    cmake -S /usr/src/googletest -B "$gtest_build" -G Ninja --log-level=WARNING \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF \
-        -DCMAKE_INSTALL_PREFIX="$gtest_install"
-    cmake --build "$gtest_build" -j2
-    cmake --install "$gtest_build" >/dev/null
-fi
+scripts/windows-gtest.sh
 
 # wine runs console programs here; without a display it must not try to open windows, offer to
 # install Mono or Gecko into a new prefix, nor add menu entries for it.
@@ -61,25 +52,27 @@ if [[ -z $wine || ! -x $wine ]]; then
     exit 1
 fi
 wineserver=$(dirname "$wine")/wineserver
-if [[ ! -f $WINEPREFIX/system.reg ]]; then
+# The prefix is made once, with every COM port mapped away from the system's serial devices.
+if [[ ! -f $WINEPREFIX/ports.reg ]]; then
     echo "-- Creating the wine prefix $WINEPREFIX"
-    mkdir -p "$WINEPREFIX"
-    "$wine" wineboot.exe --init >"$WINEPREFIX.log" 2>&1
-    # The registry is written out when wineboot's server quits.
-    "$wineserver" -w
+    WINE=$wine WINESERVER=$wineserver
+    source scripts/wine-prefix.sh
+    prefix=$WINEPREFIX
+    unset WINEPREFIX
+    kv7000_wine_prefix "$prefix"
+else
+    # One wineserver for the whole run, ended on exit: left to itself it quits a moment after its
+    # last program, and a test starting just then loses its connection and fails. It and wine's
+    # services, which the first program starts and which live as long as it does, get no output
+    # of the run to hold open: a reader of that output would wait for them.
+    if ! "$wineserver" -p </dev/null >/dev/null 2>&1; then
+        # The prefix's server is still up: one an interrupted run left.
+        "$wineserver" -k 2>/dev/null || true
+        "$wineserver" -w
+        "$wineserver" -p </dev/null >/dev/null 2>&1
+    fi
+    "$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1
 fi
-
-# One wineserver for the whole run, ended on exit: left to itself it quits a moment after its last
-# program, and a test starting just then loses its connection and fails. It and wine's services,
-# which the first program starts and which live as long as it does, get no output of the run to
-# hold open: a reader of that output would wait for them.
-if ! "$wineserver" -p </dev/null >/dev/null 2>&1; then
-    # The prefix's server is still up: one an interrupted run left.
-    "$wineserver" -k 2>/dev/null || true
-    "$wineserver" -w
-    "$wineserver" -p </dev/null >/dev/null 2>&1
-fi
-"$wine" cmd.exe /c exit </dev/null >/dev/null 2>&1
 
 cmake --build --preset windows-core
 status=0

@@ -19,9 +19,19 @@ cmake_path(SET kv7000_gtest_default NORMALIZE
 set(KV7000_MINGW_GTEST_ROOT "${kv7000_gtest_default}"
     CACHE PATH "Where GoogleTest built for MinGW-w64 is installed")
 
-# Headers, libraries and packages come from the MinGW sysroot and that GoogleTest only; the build
-# tools are the host's.
-set(CMAKE_FIND_ROOT_PATH /usr/${kv7000_mingw_triple} "${KV7000_MINGW_GTEST_ROOT}")
+# Qt for Windows, built by scripts/windows-qt.sh into a cache folder outside the clone.
+if(DEFINED ENV{KV7000_CACHE_DIR})
+    set(kv7000_cache_default "$ENV{KV7000_CACHE_DIR}")
+else()
+    set(kv7000_cache_default /var/cache/kv7000)
+endif()
+set(KV7000_WINDOWS_QT "${kv7000_cache_default}/qt-6.4.2-mingw-static"
+    CACHE PATH "Where Qt for Windows is installed (scripts/windows-qt.sh prints it)")
+
+# Headers, libraries and packages come from the MinGW sysroot, that GoogleTest and that Qt only;
+# the build tools are the host's.
+set(CMAKE_FIND_ROOT_PATH /usr/${kv7000_mingw_triple} "${KV7000_MINGW_GTEST_ROOT}"
+    "${KV7000_WINDOWS_QT}")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

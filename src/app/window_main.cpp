@@ -6,6 +6,9 @@
 #include "qt/tool_port.h"
 #include "qt/tool_window.h"
 #include "qt/value_log_file.h"
+#ifdef _WIN32
+#include "qt/parent_console.h"
+#endif
 
 #include <QApplication>
 #include <QIcon>
@@ -51,6 +54,9 @@ int runWindow(ToolPort& port, ExchangeLogFile& log, std::unique_ptr<ValueLogFile
 } // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    attachParentConsole();
+#endif
     const WindowProgram window{makeWindowApplication, runWindow};
     return toolMain(argc, argv, &window);
 }

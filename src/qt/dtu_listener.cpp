@@ -1,7 +1,7 @@
 #include "qt/dtu_listener.h"
 
-#include "qt/qt_serial_port.h"
 #include "qt/qt_wording.h"
+#include "qt/system_serial_port.h"
 
 #include <QTcpSocket>
 #include <QTimer>

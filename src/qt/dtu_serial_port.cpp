@@ -1,7 +1,7 @@
 #include "qt/dtu_serial_port.h"
 
 #include "input/line_settings.h"
-#include "qt/qt_serial_port.h"
+#include "qt/system_serial_port.h"
 
 #include <QMetaObject>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "qt/network_serial_port.h"
 
 #include "input/line_settings.h"
-#include "qt/qt_serial_port.h"
 #include "qt/qt_wording.h"
+#include "qt/system_serial_port.h"
 
 #include <QMetaObject>
 #include <algorithm>

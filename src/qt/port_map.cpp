@@ -2,7 +2,10 @@
 
 #include "input/port_numbering.h"
 
+#include <QtGlobal>
+#ifndef Q_OS_WIN
 #include <QSerialPortInfo>
+#endif
 #include <string>
 #include <vector>
 

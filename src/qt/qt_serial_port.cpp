@@ -12,13 +12,11 @@
 
 namespace kv7000 {
 
-Q_LOGGING_CATEGORY(serialLog, "kv7000.serial", QtWarningMsg)
-
 namespace {
 
 // Bytes the port keeps while no handler takes them (a message box is open): beyond this it stops
 // reading until they are taken, so a sensor that keeps sending cannot make the tool grow.
-constexpr qint64 ReceiveBufferBytes = qint64{16} * 1024;
+constexpr auto ReceiveBufferBytes = static_cast<qint64>(SerialReceiver::Capacity);
 
 QSerialPort::Parity qtParity(Parity parity) {
     switch (parity) {
@@ -65,7 +63,7 @@ bool QtSerialPort::setSettings(const std::string& settings) {
 bool QtSerialPort::setPortOpen(bool open) {
     if (!open) {
         m_port.close();
-        m_received.clear();
+        m_receiver.clear();
         logRepeatedError();
         return true;
     }
@@ -101,7 +99,7 @@ bool QtSerialPort::setPortOpen(bool open) {
     // A pty keeps what was written while nobody listened; a fresh port starts empty.
     m_port.clear(QSerialPort::AllDirections);
     m_port.readAll();
-    m_received.clear();
+    m_receiver.clear();
     if (m_observer != nullptr) {
         m_observer->lineOpened(settings->baudRate);
     }
@@ -117,7 +115,7 @@ void QtSerialPort::setInBufferCount(int count) {
         if (!std::exchange(m_driverDrained, false)) {
             m_port.clear(QSerialPort::Input);
         }
-        m_received.clear();
+        m_receiver.clear();
     }
 }
 
@@ -128,7 +126,7 @@ void QtSerialPort::setOutBufferCount(int count) {
 }
 
 void QtSerialPort::setRThreshold(int threshold) {
-    m_rThreshold = threshold < 0 ? 0 : threshold;
+    m_receiver.setThreshold(threshold);
 }
 
 std::vector<std::uint8_t> QtSerialPort::Input() {
@@ -136,7 +134,7 @@ std::vector<std::uint8_t> QtSerialPort::Input() {
         return {};
     }
     readArrived();
-    return std::exchange(m_received, {});
+    return m_receiver.take();
 }
 
 bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
@@ -157,11 +155,6 @@ bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
     return written == static_cast<qint64>(bytes.size());
 }
 
-bool QtSerialPort::thresholdMet() const {
-    return m_port.isOpen() && m_rThreshold > 0 &&
-           m_received.size() >= static_cast<std::size_t>(m_rThreshold);
-}
-
 bool QtSerialPort::readArrived() {
     const QByteArray chunk = m_port.readAll();
     if (chunk.isEmpty()) {
@@ -169,13 +162,7 @@ bool QtSerialPort::readArrived() {
     }
     const auto* first = reinterpret_cast<const std::uint8_t*>(chunk.constData());
     const std::span<const std::uint8_t> bytes(first, static_cast<std::size_t>(chunk.size()));
-    m_received.insert(m_received.end(), bytes.begin(), bytes.end());
-    // Nobody takes the bytes while a message box is open: keep only the newest, as the driver's
-    // buffer would, so memory stays flat whatever arrives.
-    const auto kept = static_cast<std::size_t>(ReceiveBufferBytes);
-    if (m_received.size() > kept) {
-        m_received.erase(m_received.begin(), m_received.end() - static_cast<std::ptrdiff_t>(kept));
-    }
+    m_receiver.arrive(bytes);
     if (m_observer != nullptr) {
         m_observer->bytesArrived(bytes, LineClock::now());
     }
@@ -193,7 +180,7 @@ void QtSerialPort::onReadyRead() {
         arrived = readArrived() || arrived;
         // Delivered at once: the event gate holds the event back while a handler runs, so no
         // handler starts inside another.
-        if (thresholdMet()) {
+        if (m_port.isOpen() && m_receiver.thresholdMet()) {
             deliverEvent(comm_event::Receive);
         }
     } while (m_port.isOpen() && m_port.bytesAvailable() > 0);
@@ -266,7 +253,7 @@ void QtSerialPort::loseDevice(std::string reason) {
                 return;
             }
             m_port.close();
-            m_received.clear();
+            m_receiver.clear();
             logRepeatedError();
             deliverEvent(comm_event::DeviceLost);
         },
@@ -280,6 +267,10 @@ void QtSerialPort::logRepeatedError() {
     }
     m_errorRepeats = 0;
     m_loggedError.clear();
+}
+
+std::unique_ptr<SystemSerialPort> makeSystemSerialPort(PortMap portMap) {
+    return std::make_unique<QtSerialPort>(std::move(portMap));
 }
 
 } // namespace kv7000

@@ -1,24 +1,19 @@
 #pragma once
 
-#include "form/serial_port.h"
-#include "qt/port_map.h"
+#include "qt/serial_receiver.h"
+#include "qt/system_serial_port.h"
 
-#include <QLoggingCategory>
 #include <QObject>
 #include <QSerialPort>
 
 namespace kv7000 {
-
-// Why a port did not open or failed, with the system's words; off unless QT_LOGGING_RULES or
-// --verbose switches "kv7000.serial" on.
-Q_DECLARE_LOGGING_CATEGORY(serialLog)
 
 // The serial port over QSerialPort: the only code that knows QSerialPort. Arriving bytes are read
 // into the adapter's own receive buffer as they come, so the line observer sees every byte
 // whatever the handlers later take or empty; the receive threshold and Input are served from that
 // buffer. Once the threshold is met it raises the receive event at once; the tool's event gate
 // keeps a handler from starting inside another.
-class QtSerialPort : public QObject, public SerialPort {
+class QtSerialPort : public QObject, public SystemSerialPort {
     Q_OBJECT
 
 public:
@@ -44,12 +39,10 @@ public:
     // The system's reason of the last failed opening or port error; empty when there was none.
     std::string lastError() const override { return m_lastError; }
 
-    int RThreshold() const { return m_rThreshold; }
-    const PortMap& portMap() const { return m_portMap; }
-    void setPortMap(PortMap portMap) { m_portMap = std::move(portMap); }
-    // How often the open port has woken the adapter (bytes or an error): a dead line must not
-    // wake it over and over.
-    std::uint64_t wakeUps() const { return m_wakeUps; }
+    int RThreshold() const override { return m_receiver.threshold(); }
+    const PortMap& portMap() const override { return m_portMap; }
+    void setPortMap(PortMap portMap) override { m_portMap = std::move(portMap); }
+    std::uint64_t wakeUps() const override { return m_wakeUps; }
 
 private:
     void onReadyRead();
@@ -65,14 +58,12 @@ private:
     // byte came.
     bool readArrived();
     void deliverEvent(int commEvent);
-    bool thresholdMet() const;
 
     PortMap m_portMap;
     QSerialPort m_port;
     std::int16_t m_commPort = 1;
     std::string m_settings = "9600,N,8,1";
-    int m_rThreshold = 0;
-    std::vector<std::uint8_t> m_received;
+    SerialReceiver m_receiver;
     // Set while a readyRead is handled whose read left the driver empty.
     bool m_driverDrained = false;
     CommEventHandler m_onComm;

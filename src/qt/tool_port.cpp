@@ -9,13 +9,14 @@ namespace kv7000 {
 ToolPort::ToolPort(PortMap portMap, QObject* parent)
     : QObject(parent)
     , m_portMap(portMap)
-    , m_local(std::move(portMap)) {
+    , m_local(makeSystemSerialPort(std::move(portMap)))
+    , m_active(m_local.get()) {
     connect(&m_network, &NetworkSerialPort::linkStateChanged, this, &ToolPort::linkStateChanged);
     connect(&m_dtu, &DtuSerialPort::linkStateChanged, this, &ToolPort::linkStateChanged);
 }
 
 bool ToolPort::setCommPort(std::int16_t number) {
-    if (PortOpen() || !m_local.setCommPort(number) || !m_network.setCommPort(number) ||
+    if (PortOpen() || !m_local->setCommPort(number) || !m_network.setCommPort(number) ||
         !m_dtu.setCommPort(number)) {
         return false;
     }
@@ -24,7 +25,7 @@ bool ToolPort::setCommPort(std::int16_t number) {
 }
 
 bool ToolPort::setSettings(const std::string& settings) {
-    return !PortOpen() && m_local.setSettings(settings) && m_network.setSettings(settings) &&
+    return !PortOpen() && m_local->setSettings(settings) && m_network.setSettings(settings) &&
            m_dtu.setSettings(settings);
 }
 
@@ -48,8 +49,8 @@ bool ToolPort::setPortOpen(bool open) {
         return m_dtu.setPortOpen(true);
     }
     if (!entry || !isNetworkEntry(entry->toStdString())) {
-        m_active = &m_local;
-        return m_local.setPortOpen(true);
+        m_active = m_local.get();
+        return m_local->setPortOpen(true);
     }
     m_active = &m_network;
     const auto parsed = parseNetworkEntry(entry->toStdString());
@@ -65,19 +66,19 @@ bool ToolPort::setPortOpen(bool open) {
 
 void ToolPort::setRThreshold(int threshold) {
     m_rThreshold = std::max(threshold, 0);
-    m_local.setRThreshold(threshold);
+    m_local->setRThreshold(threshold);
     m_network.setRThreshold(threshold);
     m_dtu.setRThreshold(threshold);
 }
 
 void ToolPort::setOnComm(CommEventHandler handler) {
-    m_local.setOnComm(handler);
+    m_local->setOnComm(handler);
     m_network.setOnComm(handler);
     m_dtu.setOnComm(std::move(handler));
 }
 
 void ToolPort::setLineObserver(LineObserver* observer) {
-    m_local.setLineObserver(observer);
+    m_local->setLineObserver(observer);
     m_network.setLineObserver(observer);
     m_dtu.setLineObserver(observer);
 }
@@ -88,7 +89,7 @@ std::string ToolPort::lastError() const {
 
 void ToolPort::setPortMap(PortMap portMap) {
     m_portMap = portMap;
-    m_local.setPortMap(std::move(portMap));
+    m_local->setPortMap(std::move(portMap));
 }
 
 QString ToolPort::linkWords() const {

@@ -4,10 +4,11 @@
 #include "qt/dtu_serial_port.h"
 #include "qt/network_serial_port.h"
 #include "qt/port_map.h"
-#include "qt/qt_serial_port.h"
+#include "qt/system_serial_port.h"
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 namespace kv7000 {
 
@@ -47,7 +48,7 @@ public:
     void setNetworkTimes(NetworkTimes times) { m_network.setTimes(times); }
     NetworkTimes networkTimes() const { return m_network.times(); }
     const NetworkSerialPort& network() const { return m_network; }
-    const QtSerialPort& local() const { return m_local; }
+    const SystemSerialPort& local() const { return *m_local; }
     // Where dtu: entries find their DTUs; none: they do not open.
     void setDtuListener(DtuListener* listener) { m_dtu.setListener(listener); }
     // Where the network connection stands, in words for the status bar; empty for a local port.
@@ -59,10 +60,10 @@ signals:
 
 private:
     PortMap m_portMap;
-    QtSerialPort m_local;
+    std::unique_ptr<SystemSerialPort> m_local;
     NetworkSerialPort m_network;
     DtuSerialPort m_dtu;
-    SerialPort* m_active = &m_local;
+    SerialPort* m_active;
     std::int16_t m_commPort = 1;
     int m_rThreshold = 0;
     std::string m_refusal; // why the last opening's entry could not be used

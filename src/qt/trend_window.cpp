@@ -2,19 +2,13 @@
 
 #include "qt/value_recorder.h"
 
-#include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDateTimeAxis>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLegendMarker>
-#include <QLineSeries>
 #include <QMouseEvent>
-#include <QScatterSeries>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
@@ -26,8 +20,8 @@ constexpr TrendSpan Spans[] = {TrendSpan::LastTenMinutes, TrendSpan::LastHour, T
 // labels growing by a digit do not rebuild them.
 constexpr double WidthTolerance = 0.05;
 constexpr double DayMs = 24 * 60 * 60 * 1000.0;
-// New points are drawn together, at most twice a second: each drawing lays out the axes and the
-// chart works out both lines' shapes afresh, some 20 ms for 2000 points on a slow machine.
+// New points are drawn together, at most twice a second, so that a fast poll does not lay out the
+// axes and replot the window for every point.
 constexpr int DrawIntervalMs = 500;
 
 const QColor MoistureColour(30, 110, 200);
@@ -42,98 +36,117 @@ QDateTime dateTimeOf(double x) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(x)));
 }
 
-// Writes what changed in `line` since its last changes into `series`, which held it before.
-void mirror(MinMaxLine& line, QLineSeries* series) {
+// The plot counts its keys in seconds, as its time axis does; the lines in milliseconds.
+constexpr double MsPerSecond = 1000.0;
+
+// Writes what changed in `line` since its last changes into `curve`, which held it before. A
+// curve keeps its points in the order of their parameter t, here a running number, so it draws
+// the line in the line's own order and a point is found by its place.
+void mirror(MinMaxLine& line, QCPCurve* curve) {
     const MinMaxLine::Changes changes = line.takeChanges();
-    const int dropped = std::min(static_cast<int>(changes.droppedFront), series->count());
-    if (dropped > 0) {
-        series->removePoints(0, dropped);
+    QCPCurveDataContainer& data = *curve->data();
+    const auto count = [&data] { return static_cast<std::size_t>(data.size()); };
+    const std::size_t dropped = std::min(changes.droppedFront, count());
+    if (dropped == count()) {
+        data.clear();
+    } else if (dropped > 0) {
+        data.removeBefore(data.at(static_cast<int>(dropped))->t);
     }
+    const std::size_t first = std::min(changes.firstChanged, count());
+    if (first == 0) {
+        data.clear();
+    } else if (first < count()) {
+        data.removeAfter(data.at(static_cast<int>(first) - 1)->t);
+    }
+    double t = data.isEmpty() ? 0.0 : (data.constEnd() - 1)->t + 1.0;
     const auto& points = line.points();
-    const int first = std::min(static_cast<int>(changes.firstChanged), series->count());
-    if (first < series->count()) {
-        series->removePoints(first, series->count() - first);
+    QVector<QCPCurveData> added;
+    added.reserve(static_cast<qsizetype>(points.size() - first));
+    for (std::size_t i = first; i < points.size(); ++i, t += 1.0) {
+        added.append(QCPCurveData(t, points[i].x / MsPerSecond, points[i].y));
     }
-    QList<QPointF> added;
-    for (std::size_t i = static_cast<std::size_t>(first); i < points.size(); ++i) {
-        added.append(QPointF(points[i].x, points[i].y));
-    }
-    if (!added.isEmpty()) {
-        series->append(added);
-    }
+    data.add(added, true);
 }
 
-void replaceAll(MinMaxLine& line, QLineSeries* series) {
+void replaceAll(MinMaxLine& line, QCPCurve* curve) {
     line.takeChanges();
-    QList<QPointF> points;
+    QVector<QCPCurveData> points;
     points.reserve(static_cast<qsizetype>(line.points().size()));
+    double t = 0.0;
     for (const TrendPoint& point : line.points()) {
-        points.append(QPointF(point.x, point.y));
+        points.append(QCPCurveData(t, point.x / MsPerSecond, point.y));
+        t += 1.0;
     }
-    series->replace(points);
+    curve->data()->set(points, true);
 }
 
 // The axis range around the line's values, with some room; `fallback` while it has none.
-void fitAxis(QValueAxis* axis, const MinMaxLine& line, double leastRoom,
+void fitAxis(QCPAxis* axis, const MinMaxLine& line, double leastRoom,
              std::pair<double, double> fallback) {
     const auto range = line.valueRange().value_or(fallback);
     const double room = std::max((range.second - range.first) * 0.1, leastRoom);
     axis->setRange(range.first - room, range.second + room);
-    axis->applyNiceNumbers();
 }
 
-QLineSeries* makeLine(const QString& name, const QColor& colour) {
-    auto* series = new QLineSeries;
-    series->setName(name);
+QCPCurve* makeLine(QCPAxis* valueAxis, const QString& name, const QColor& colour) {
+    auto* curve = new QCPCurve(valueAxis->axisRect()->axis(QCPAxis::atBottom), valueAxis);
+    curve->setName(name);
     QPen pen(colour);
     pen.setWidthF(1.5);
-    series->setPen(pen);
-    return series;
+    curve->setPen(pen);
+    return curve;
 }
 
-QScatterSeries* makeMark(const QColor& colour) {
-    auto* mark = new QScatterSeries;
-    mark->setMarkerSize(8.0);
-    mark->setColor(colour);
-    mark->setBorderColor(colour);
+// The mark of the point under the mouse: a dot, and no entry in the legend.
+QCPGraph* makeMark(QCPAxis* valueAxis, const QColor& colour) {
+    auto* mark = new QCPGraph(valueAxis->axisRect()->axis(QCPAxis::atBottom), valueAxis);
+    mark->setLineStyle(QCPGraph::lsNone);
+    mark->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, 8.0));
+    mark->removeFromLegend();
     return mark;
+}
+
+void styleValueAxis(QCPAxis* axis, const QString& label, const QColor& colour, int decimals) {
+    axis->setVisible(true);
+    axis->setLabel(label);
+    axis->setBasePen(QPen(colour));
+    axis->setNumberFormat(QStringLiteral("f"));
+    axis->setNumberPrecision(decimals);
 }
 
 } // namespace
 
-TrendChartView::TrendChartView(QChart* chart, QWidget* parent)
-    : QChartView(chart, parent) {
+TrendPlot::TrendPlot(QWidget* parent)
+    : QCustomPlot(parent) {
     setMouseTracking(true);
-    setRenderHint(QPainter::Antialiasing);
+    setAntialiasedElements(QCP::aePlottables);
 }
 
-void TrendChartView::mouseMoveEvent(QMouseEvent* event) {
+void TrendPlot::mouseMoveEvent(QMouseEvent* event) {
     const QPointF position = event->position();
-    if (chart()->plotArea().contains(position)) {
-        emit hovered(chart()->mapToValue(position).x());
+    if (axisRect()->rect().contains(position.toPoint())) {
+        emit hovered(xAxis->pixelToCoord(position.x()) * MsPerSecond);
     } else {
         emit left();
     }
-    QChartView::mouseMoveEvent(event);
+    QCustomPlot::mouseMoveEvent(event);
 }
 
-void TrendChartView::leaveEvent(QEvent* event) {
+void TrendPlot::leaveEvent(QEvent* event) {
     emit left();
-    QChartView::leaveEvent(event);
+    QCustomPlot::leaveEvent(event);
 }
 
 TrendWindow::TrendWindow(const ValueRecorder& values, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_values(values)
     , m_lines(values.series())
-    , m_chart(new QChart)
-    , m_moisture(makeLine(tr("水分 (%)"), MoistureColour))
-    , m_voltage(makeLine(tr("电压 (V)"), VoltageColour))
-    , m_moistureMark(makeMark(MoistureColour))
-    , m_voltageMark(makeMark(VoltageColour))
-    , m_timeAxis(new QDateTimeAxis)
-    , m_moistureAxis(new QValueAxis)
-    , m_voltageAxis(new QValueAxis)
+    , m_plot(new TrendPlot(this))
+    , m_moisture(makeLine(m_plot->yAxis, tr("水分 (%)"), MoistureColour))
+    , m_voltage(makeLine(m_plot->yAxis2, tr("电压 (V)"), VoltageColour))
+    , m_moistureMark(makeMark(m_plot->yAxis, MoistureColour))
+    , m_voltageMark(makeMark(m_plot->yAxis2, VoltageColour))
+    , m_timeTicker(new QCPAxisTickerDateTime)
     , m_span(new QComboBox(this))
     , m_pause(new QCheckBox(tr("暂停"), this))
     , m_readout(new QLabel(this))
@@ -142,32 +155,30 @@ TrendWindow::TrendWindow(const ValueRecorder& values, QWidget* parent)
     setWindowTitle(tr("趋势图"));
     resize(900, 480);
 
-    m_timeAxis->setTitleText(tr("时间"));
-    m_moistureAxis->setTitleText(tr("水分 (%)"));
-    m_voltageAxis->setTitleText(tr("电压 (V)"));
-    m_moistureAxis->setLinePenColor(MoistureColour);
-    m_voltageAxis->setLinePenColor(VoltageColour);
-    m_chart->addAxis(m_timeAxis, Qt::AlignBottom);
-    m_chart->addAxis(m_moistureAxis, Qt::AlignLeft);
-    m_chart->addAxis(m_voltageAxis, Qt::AlignRight);
-    for (auto [series, axis] : {std::pair<QXYSeries*, QValueAxis*>{m_moisture, m_moistureAxis},
-                                {m_voltage, m_voltageAxis},
-                                {m_moistureMark, m_moistureAxis},
-                                {m_voltageMark, m_voltageAxis}}) {
-        m_chart->addSeries(series);
-        series->attachAxis(m_timeAxis);
-        series->attachAxis(axis);
+    m_plot->xAxis->setTicker(m_timeTicker);
+    m_plot->xAxis->setLabel(tr("时间"));
+    styleValueAxis(m_plot->yAxis, tr("水分 (%)"), MoistureColour, 2);
+    styleValueAxis(m_plot->yAxis2, tr("电压 (V)"), VoltageColour, 3);
+    // One grid, of the time and the moisture axis, in a light solid line.
+    m_plot->yAxis2->grid()->setVisible(false);
+    for (QCPAxis* axis : {m_plot->xAxis, m_plot->yAxis, m_plot->yAxis2}) {
+        QFont label = axis->labelFont();
+        label.setBold(true);
+        axis->setLabelFont(label);
+        axis->grid()->setPen(QPen(QColor(225, 225, 225)));
+        axis->grid()->setZeroLinePen(Qt::NoPen);
     }
-    for (QScatterSeries* mark : {m_moistureMark, m_voltageMark}) {
-        for (QLegendMarker* marker : m_chart->legend()->markers(mark)) {
-            marker->setVisible(false);
-        }
-    }
-    m_chart->legend()->setAlignment(Qt::AlignBottom);
-    m_chart->setMargins(QMargins(4, 4, 4, 4));
+    // The legend in a row of its own under the axes.
+    auto* legendRow = new QCPLayoutGrid;
+    m_plot->plotLayout()->addElement(1, 0, legendRow);
+    legendRow->setMargins(QMargins(4, 0, 4, 4));
+    legendRow->addElement(0, 0, m_plot->legend);
+    m_plot->plotLayout()->setRowStretchFactor(1, 0.001);
+    m_plot->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    m_plot->legend->setBorderPen(Qt::NoPen);
+    m_plot->legend->setVisible(true);
 
-    auto* view = new TrendChartView(m_chart, this);
-    view->setObjectName(QStringLiteral("trendChart"));
+    m_plot->setObjectName(QStringLiteral("trendChart"));
     m_span->setObjectName(QStringLiteral("trendSpan"));
     m_span->addItems({tr("最近 10 分钟"), tr("最近 1 小时"), tr("全部")});
     m_pause->setObjectName(QStringLiteral("pauseTrend"));
@@ -183,7 +194,7 @@ TrendWindow::TrendWindow(const ValueRecorder& values, QWidget* parent)
     controls->addWidget(m_count);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
-    layout->addWidget(view, 1);
+    layout->addWidget(m_plot, 1);
 
     connect(m_span, &QComboBox::currentIndexChanged, this,
             [this](int index) { setSpan(Spans[std::clamp(index, 0, 2)]); });
@@ -192,10 +203,10 @@ TrendWindow::TrendWindow(const ValueRecorder& values, QWidget* parent)
             rebuild();
         }
     });
-    connect(view, &TrendChartView::hovered, this, &TrendWindow::showValuesAt);
-    connect(view, &TrendChartView::left, this, &TrendWindow::clearValues);
-    // Later, not inside the chart's own layout pass, which the new lines and ranges would upset.
-    connect(m_chart, &QChart::plotAreaChanged, this, &TrendWindow::fitWidth, Qt::QueuedConnection);
+    connect(m_plot, &TrendPlot::hovered, this, &TrendWindow::showValuesAt);
+    connect(m_plot, &TrendPlot::left, this, &TrendWindow::clearValues);
+    // Later, not inside the plot's own layout pass, which the new lines and ranges would upset.
+    connect(m_plot, &QCustomPlot::afterLayout, this, &TrendWindow::fitWidth, Qt::QueuedConnection);
     connect(&values, &ValueRecorder::pointAdded, this, &TrendWindow::follow);
     m_drawTimer.setSingleShot(true);
     m_drawTimer.setInterval(DrawIntervalMs);
@@ -253,21 +264,23 @@ void TrendWindow::draw() {
     mirror(m_lines.voltage(), m_voltage);
     updateAxes();
     showCount();
+    m_plot->replot();
 }
 
 void TrendWindow::rebuild() {
     m_rebuildDue = false;
-    m_lines.setWidth(static_cast<int>(m_chart->plotArea().width()));
+    m_lines.setWidth(m_plot->axisRect()->width());
     m_lines.rebuild(WallClock::now());
     replaceAll(m_lines.moisture(), m_moisture);
     replaceAll(m_lines.voltage(), m_voltage);
     updateAxes();
     showCount();
+    m_plot->replot();
 }
 
 void TrendWindow::fitWidth() {
-    const double width = m_chart->plotArea().width();
-    if (width < 1.0 || m_pause->isChecked()) {
+    const int width = m_plot->axisRect()->width();
+    if (width < 1 || m_pause->isChecked()) {
         return;
     }
     if (std::abs(width - m_lines.width()) > WidthTolerance * m_lines.width()) {
@@ -276,11 +289,12 @@ void TrendWindow::fitWidth() {
 }
 
 void TrendWindow::updateAxes() {
-    m_timeAxis->setFormat(m_lines.to() - m_lines.from() > DayMs ? QStringLiteral("MM-dd HH:mm")
-                                                                : QStringLiteral("HH:mm:ss"));
-    m_timeAxis->setRange(dateTimeOf(m_lines.from()), dateTimeOf(m_lines.to()));
-    fitAxis(m_moistureAxis, m_lines.moisture(), 0.5, {0.0, 100.0});
-    fitAxis(m_voltageAxis, m_lines.voltage(), 0.05, {0.0, 5.0});
+    m_timeTicker->setDateTimeFormat(m_lines.to() - m_lines.from() > DayMs
+                                        ? QStringLiteral("MM-dd HH:mm")
+                                        : QStringLiteral("HH:mm:ss"));
+    m_plot->xAxis->setRange(m_lines.from() / MsPerSecond, m_lines.to() / MsPerSecond);
+    fitAxis(m_plot->yAxis, m_lines.moisture(), 0.5, {0.0, 100.0});
+    fitAxis(m_plot->yAxis2, m_lines.voltage(), 0.05, {0.0, 5.0});
 }
 
 void TrendWindow::showCount() {
@@ -307,20 +321,22 @@ void TrendWindow::showValuesAt(double x) {
                                 QString::number(point->station),
                                 moisture ? QString::number(*moisture, 'f', 2) : none,
                                 voltage ? QString::number(*voltage, 'f', 3) : none));
-    m_moistureMark->clear();
-    m_voltageMark->clear();
+    m_moistureMark->data()->clear();
+    m_voltageMark->data()->clear();
     if (moisture) {
-        m_moistureMark->append(pointX, *moisture);
+        m_moistureMark->addData(pointX / MsPerSecond, *moisture);
     }
     if (voltage) {
-        m_voltageMark->append(pointX, *voltage);
+        m_voltageMark->addData(pointX / MsPerSecond, *voltage);
     }
+    m_plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void TrendWindow::clearValues() {
     m_readout->clear();
-    m_moistureMark->clear();
-    m_voltageMark->clear();
+    m_moistureMark->data()->clear();
+    m_voltageMark->data()->clear();
+    m_plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 } // namespace kv7000

@@ -2,28 +2,24 @@
 
 #include "datalog/trend_lines.h"
 
-#include <QChartView>
 #include <QTimer>
 #include <QWidget>
+#include <qcustomplot.h>
 
 class QCheckBox;
 class QComboBox;
-class QDateTimeAxis;
 class QLabel;
-class QLineSeries;
-class QScatterSeries;
-class QValueAxis;
 
 namespace kv7000 {
 
 class ValueRecorder;
 
-// The chart of the trend window: it tells where the mouse is over the plot.
-class TrendChartView : public QChartView {
+// The plot of the trend window: it tells where the mouse is over the axes' rectangle.
+class TrendPlot : public QCustomPlot {
     Q_OBJECT
 
 public:
-    explicit TrendChartView(QChart* chart, QWidget* parent = nullptr);
+    explicit TrendPlot(QWidget* parent = nullptr);
 
 signals:
     // The time under the mouse, in milliseconds since the epoch; left() when it leaves the plot.
@@ -51,9 +47,10 @@ public:
     // Tells the values of the point nearest to `x` (milliseconds since the epoch).
     void showValuesAt(double x);
 
-    QChart* chart() const { return m_chart; }
-    QLineSeries* moistureLine() const { return m_moisture; }
-    QLineSeries* voltageLine() const { return m_voltage; }
+    // The plot's keys are seconds since the epoch, as its time axis counts them.
+    QCustomPlot* plot() const { return m_plot; }
+    QCPCurve* moistureLine() const { return m_moisture; }
+    QCPCurve* voltageLine() const { return m_voltage; }
     const TrendLines& lines() const { return m_lines; }
 
 protected:
@@ -72,14 +69,12 @@ private:
 
     const ValueRecorder& m_values;
     TrendLines m_lines;
-    QChart* m_chart;
-    QLineSeries* m_moisture;
-    QLineSeries* m_voltage;
-    QScatterSeries* m_moistureMark;
-    QScatterSeries* m_voltageMark;
-    QDateTimeAxis* m_timeAxis;
-    QValueAxis* m_moistureAxis;
-    QValueAxis* m_voltageAxis;
+    TrendPlot* m_plot;
+    QCPCurve* m_moisture;
+    QCPCurve* m_voltage;
+    QCPGraph* m_moistureMark;
+    QCPGraph* m_voltageMark;
+    QSharedPointer<QCPAxisTickerDateTime> m_timeTicker;
     QComboBox* m_span;
     QCheckBox* m_pause;
     QLabel* m_readout;

@@ -1,4 +1,5 @@
 #include "live_tool.h"
+#include "qt/qt_serial_port.h"
 #include "tool_fixture.h"
 
 #include <QFile>

@@ -2,6 +2,7 @@
 #include "handlers/startup.h"
 #include "handlers/wiring.h"
 #include "live_tool.h"
+#include "qt/qt_serial_port.h"
 
 #include <QFileInfo>
 #include <QProcess>

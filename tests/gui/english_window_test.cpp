@@ -12,11 +12,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAction>
-#include <QChart>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +24,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <memory>
+#include <qcustomplot.h>
 
 namespace kv7000 {
 namespace {
@@ -107,13 +106,15 @@ QList<std::pair<QString, QString>> textsOf(const QWidget* window) {
     return texts;
 }
 
-QList<std::pair<QString, QString>> textsOf(const QChart* chart) {
+QList<std::pair<QString, QString>> textsOf(const QCustomPlot* plot) {
     QList<std::pair<QString, QString>> texts;
-    for (const QAbstractAxis* axis : chart->axes()) {
-        texts.append({QStringLiteral("axis"), axis->titleText()});
+    for (const QCPAxis* axis : plot->axisRect()->axes()) {
+        texts.append({QStringLiteral("axis"), axis->label()});
     }
-    for (const QLegendMarker* marker : chart->legend()->markers()) {
-        texts.append({QStringLiteral("legend"), marker->label()});
+    for (int i = 0; i < plot->legend->itemCount(); ++i) {
+        if (auto* item = qobject_cast<QCPPlottableLegendItem*>(plot->legend->item(i))) {
+            texts.append({QStringLiteral("legend"), item->plottable()->name()});
+        }
     }
     return texts;
 }
@@ -189,7 +190,7 @@ void EnglishWindowTest::showsNoChineseAfterEveryKindOfExchange() {
     QList<std::pair<QString, QString>> texts = textsOf(&m_window->shell());
     texts += textsOf(&m_window->traffic());
     texts += textsOf(&m_window->trend());
-    texts += textsOf(m_window->trend().chart());
+    texts += textsOf(m_window->trend().plot());
     const QStringList chinese = chineseAmong(texts);
     QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(QLatin1Char('\n'))));
     // The words are there, in English.

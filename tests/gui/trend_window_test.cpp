@@ -5,13 +5,8 @@
 #include "qt/trend_window.h"
 #include "qt/value_recorder.h"
 
-#include <QChart>
-#include <QChartView>
-#include <QDateTimeAxis>
 #include <QImage>
 #include <QLabel>
-#include <QLineSeries>
-#include <QValueAxis>
 #include <QtTest>
 #include <cstdio>
 #include <memory>
@@ -77,16 +72,22 @@ private:
         return sameAs(m_window->lines().moisture(), m_window->moistureLine()) &&
                sameAs(m_window->lines().voltage(), m_window->voltageLine());
     }
-    static bool sameAs(const MinMaxLine& line, const QLineSeries* series) {
-        if (static_cast<std::size_t>(series->count()) != line.points().size()) {
+    // Point by point, in the line's order; the plot counts seconds, the lines milliseconds.
+    static bool sameAs(const MinMaxLine& line, const QCPCurve* curve) {
+        if (static_cast<std::size_t>(curve->dataCount()) != line.points().size()) {
             return false;
         }
-        return series->count() == 0 || series->at(series->count() - 1) ==
-                                           QPointF(line.points().back().x, line.points().back().y);
+        auto drawn = curve->data()->constBegin();
+        for (const TrendPoint& point : line.points()) {
+            if (!qFuzzyCompare(drawn->key * 1000.0, point.x) || drawn->value != point.y) {
+                return false;
+            }
+            ++drawn;
+        }
+        return true;
     }
-    QValueAxis* axis(Qt::Alignment side) const {
-        return qobject_cast<QValueAxis*>(
-            m_window->chart()->axes(Qt::Vertical).at(side == Qt::AlignLeft ? 0 : 1));
+    QCPRange range(QCPAxis::AxisType side) const {
+        return m_window->plot()->axisRect()->axis(side)->range();
     }
 
     std::unique_ptr<ValueRecorder> m_values;
@@ -121,17 +122,18 @@ void TrendWindowTest::feed(int count) {
 void TrendWindowTest::drawsMoistureAndVoltageOnTheirOwnAxes() {
     feed(200);
     QTRY_VERIFY(drawn());
-    QVERIFY(m_window->moistureLine()->count() > 10);
-    QVERIFY(m_window->voltageLine()->count() > 10);
-    // 12.00 % to 13.99 % on the left, 3.300 V to 3.306 V on the right, the run on the time axis.
-    QVERIFY(axis(Qt::AlignLeft)->min() <= 12.0 && axis(Qt::AlignLeft)->max() >= 13.99);
-    QVERIFY(axis(Qt::AlignRight)->min() <= 3.3 && axis(Qt::AlignRight)->max() >= 3.306);
-    const auto* time = qobject_cast<QDateTimeAxis*>(m_window->chart()->axes(Qt::Horizontal).at(0));
-    const QPointF last = m_window->moistureLine()->at(m_window->moistureLine()->count() - 1);
-    QVERIFY(time->max().toMSecsSinceEpoch() >= static_cast<qint64>(last.x()));
-    QCOMPARE(time->max().toMSecsSinceEpoch() - time->min().toMSecsSinceEpoch(), 600'000);
+    QVERIFY(m_window->moistureLine()->dataCount() > 10);
+    QVERIFY(m_window->voltageLine()->dataCount() > 10);
+    // 12.00 % to 13.99 % on the left, 3.300 V to 3.306 V on the right, the last ten minutes of the
+    // run on the time axis (in seconds).
+    QVERIFY(range(QCPAxis::atLeft).lower <= 12.0 && range(QCPAxis::atLeft).upper >= 13.99);
+    QVERIFY(range(QCPAxis::atRight).lower <= 3.3 && range(QCPAxis::atRight).upper >= 3.306);
+    const double lastKey =
+        m_window->moistureLine()->data()->at(m_window->moistureLine()->dataCount() - 1)->key;
+    QVERIFY(range(QCPAxis::atBottom).upper >= lastKey);
+    QCOMPARE(qRound(range(QCPAxis::atBottom).size()), 600);
 
-    const QImage picture = m_window->findChild<QChartView*>()->grab().toImage();
+    const QImage picture = m_window->plot()->grab().toImage();
     QVERIFY(pixelsLike(picture, MoistureColour) > 50);
     QVERIFY(pixelsLike(picture, VoltageColour) > 50);
 }
@@ -142,13 +144,13 @@ void TrendWindowTest::followsALongRunWithAboutTwoPointsAPixel() {
     feed(20 * 60 * 15);
     QTRY_VERIFY(drawn());
     const int width = m_window->lines().width();
-    QVERIFY(std::abs(m_window->chart()->plotArea().width() - width) <= 0.05 * width);
-    QVERIFY(m_window->moistureLine()->count() <= 2 * width + 4);
+    QVERIFY(std::abs(m_window->plot()->axisRect()->width() - width) <= 0.05 * width);
+    QVERIFY(m_window->moistureLine()->dataCount() <= 2 * width + 4);
 
     m_window->setSpan(TrendSpan::All);
     feed(20 * 60);
     QTRY_VERIFY(drawn());
-    QVERIFY(m_window->moistureLine()->count() <= 2 * width + 4);
+    QVERIFY(m_window->moistureLine()->dataCount() <= 2 * width + 4);
     QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("trendCount"))->text(),
              QStringLiteral("19200 个点"));
 }
@@ -156,15 +158,15 @@ void TrendWindowTest::followsALongRunWithAboutTwoPointsAPixel() {
 void TrendWindowTest::pausedItTakesNothingNewAndCatchesUpAfter() {
     feed(20);
     QTRY_VERIFY(drawn());
-    const int before = m_window->moistureLine()->count();
+    const int before = m_window->moistureLine()->dataCount();
     m_window->setPaused(true);
     feed(2000);
     // Longer than the window waits to draw what came.
     QTest::qWait(700);
-    QCOMPARE(m_window->moistureLine()->count(), before);
+    QCOMPARE(m_window->moistureLine()->dataCount(), before);
     m_window->setPaused(false);
     QVERIFY(drawn());
-    QVERIFY(m_window->moistureLine()->count() > before);
+    QVERIFY(m_window->moistureLine()->dataCount() > before);
 }
 
 void TrendWindowTest::tellsTheValuesOfThePointUnderTheMouse() {
