@@ -993,7 +993,7 @@ The rows not written wait in memory (at most %3) and are written once the file t
     </message>
     <message>
         <source>身份读取</source>
-        <translation>Identity</translation>
+        <translation>Identity from</translation>
     </message>
     <message>
         <source>无</source>
@@ -1102,6 +1102,10 @@ The rows not written wait in memory (at most %3) and are written once the file t
     <message>
         <source>未启动</source>
         <translation>Not started</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>

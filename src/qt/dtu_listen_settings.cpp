@@ -116,10 +116,10 @@ std::optional<DtuListen> readDtuListen(const DtuListenTexts& texts, DtuSettingPr
         listen.rules.allowed = std::move(identities);
         listen.allowListFile = texts.allowList;
     }
-    for (const auto& [setting, text] : {std::pair{DtuSetting::MaxConnections, texts.maxConnections},
-                                        std::pair{DtuSetting::RegistrationTime,
-                                                  texts.registrationTime},
-                                        std::pair{DtuSetting::IdleTime, texts.idleTime}}) {
+    for (const auto& [setting, text] :
+         {std::pair{DtuSetting::MaxConnections, texts.maxConnections},
+          std::pair{DtuSetting::RegistrationTime, texts.registrationTime},
+          std::pair{DtuSetting::IdleTime, texts.idleTime}}) {
         if (text.isEmpty()) {
             continue;
         }

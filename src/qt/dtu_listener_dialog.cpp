@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,6 +18,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace kv7000 {
@@ -62,7 +62,6 @@ DtuListenerDialog::DtuListenerDialog(DtuListener& listener, const ToolPort& port
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setMinimumSectionSize(40);
     layout->addWidget(m_table, 1);
 
@@ -71,12 +70,20 @@ DtuListenerDialog::DtuListenerDialog(DtuListener& listener, const ToolPort& port
     m_closed->setObjectName(QStringLiteral("dtuClosings"));
     m_closed->setReadOnly(true);
     m_closed->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_closed->setFixedHeight(m_closed->fontMetrics().lineSpacing() * 4 + 12);
+    // Five whole lines; the rest scroll.
+    const int margins =
+        2 * (m_closed->frameWidth() + static_cast<int>(m_closed->document()->documentMargin()));
+    m_closed->setFixedHeight(m_closed->fontMetrics().lineSpacing() * 5 + margins);
     layout->addWidget(m_closed);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    auto* close = new QPushButton(tr("关闭"), this);
+    close->setObjectName(QStringLiteral("dtuClose"));
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(close);
+    layout->addLayout(bottom);
 
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(RefreshMs);
@@ -109,9 +116,8 @@ QWidget* DtuListenerDialog::buildSettings() {
     m_registration->addItem(tr("整个首包 (文本)"), QStringLiteral("first"));
     m_registration->addItem(tr("前 N 字节 (文本)"), QStringLiteral("bytes"));
     m_registration->addItem(tr("前 N 字节 (十六进制)"), QStringLiteral("hex"));
-    m_registrationBytes =
-        numberBox(m_settingsBox, "dtuRegistrationBytes",
-                  {1, static_cast<int>(MaxRegistrationBytes)}, 15, tr(" 字节"));
+    m_registrationBytes = numberBox(m_settingsBox, "dtuRegistrationBytes",
+                                    {1, static_cast<int>(MaxRegistrationBytes)}, 15, tr(" 字节"));
     connect(m_registration, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_registrationBytes->setEnabled(index > 0); });
     auto* registration = new QHBoxLayout;
@@ -138,28 +144,26 @@ QWidget* DtuListenerDialog::buildSettings() {
     m_allowList->setObjectName(QStringLiteral("dtuAllowList"));
     m_allowList->setPlaceholderText(tr("无: 接受所有身份"));
     m_allowList->setToolTip(tr("只接受文件中的身份, 每行一个 (# 开始注释)"));
+    m_allowList->setMinimumWidth(m_allowList->fontMetrics().horizontalAdvance(QLatin1Char('x')) *
+                                 48);
     auto* browse = new QPushButton(tr("浏览..."), m_settingsBox);
     browse->setObjectName(QStringLiteral("dtuAllowListBrowse"));
     connect(browse, &QPushButton::clicked, this, [this] { chooseAllowList(); });
     auto* allowList = new QHBoxLayout;
     allowList->addWidget(m_allowList, 1);
     allowList->addWidget(browse);
+    // A whole row, so that a path shows whole.
     grid->addWidget(new QLabel(tr("允许列表"), m_settingsBox), 2, 0);
-    grid->addLayout(allowList, 2, 1);
-
-    m_repeated = new QCheckBox(tr("每个数据包前都重复注册包 (逐包去掉)"), m_settingsBox);
-    m_repeated->setObjectName(QStringLiteral("dtuRepeatedRegistration"));
-    grid->addWidget(m_repeated, 2, 2, 1, 2);
+    grid->addLayout(allowList, 2, 1, 1, 3);
 
     const DtuLimits defaults;
-    m_maxConnections = numberBox(m_settingsBox, "dtuMaxConnections", MaxConnectionsRange,
-                                 defaults.maxConnections);
+    m_maxConnections =
+        numberBox(m_settingsBox, "dtuMaxConnections", MaxConnectionsRange, defaults.maxConnections);
     m_registrationTime = numberBox(m_settingsBox, "dtuRegistrationTime", RegistrationTimeRange,
                                    seconds(defaults.registrationTime), tr(" s"));
-    m_idleTime = numberBox(m_settingsBox, "dtuIdleTime", IdleTimeRange,
-                           seconds(defaults.idleTime), tr(" s"));
+    m_idleTime = numberBox(m_settingsBox, "dtuIdleTime", IdleTimeRange, seconds(defaults.idleTime),
+                           tr(" s"));
     auto* limits = new QHBoxLayout;
-    limits->addWidget(new QLabel(tr("注册时限"), m_settingsBox));
     limits->addWidget(m_registrationTime);
     limits->addSpacing(12);
     limits->addWidget(new QLabel(tr("空闲时限"), m_settingsBox));
@@ -170,13 +174,19 @@ QWidget* DtuListenerDialog::buildSettings() {
     connections->addWidget(m_maxConnections);
     connections->addStretch();
     grid->addLayout(connections, 3, 1);
-    grid->addLayout(limits, 3, 2, 1, 2);
+    grid->addWidget(new QLabel(tr("注册时限"), m_settingsBox), 3, 2);
+    grid->addLayout(limits, 3, 3);
+
+    m_repeated = new QCheckBox(tr("每个数据包前都重复注册包 (逐包去掉)"), m_settingsBox);
+    m_repeated->setObjectName(QStringLiteral("dtuRepeatedRegistration"));
+    grid->addWidget(m_repeated, 4, 0, 1, 4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
     auto* run = new QHBoxLayout;
     m_start = new QPushButton(tr("启动"), m_settingsBox);
     m_start->setObjectName(QStringLiteral("dtuStart"));
+    m_start->setDefault(true);
     m_stop = new QPushButton(tr("停止"), m_settingsBox);
     m_stop->setObjectName(QStringLiteral("dtuStop"));
     m_status = new QLabel(m_settingsBox);
@@ -216,8 +226,8 @@ DtuListenTexts DtuListenerDialog::shownTexts() const {
 
 void DtuListenerDialog::showTexts(const DtuListenTexts& texts) {
     m_address->setText(texts.listen);
-    const auto rule = parseRegistrationRule(texts.registration.toStdString())
-                          .value_or(RegistrationRule{});
+    const auto rule =
+        parseRegistrationRule(texts.registration.toStdString()).value_or(RegistrationRule{});
     m_registration->setCurrentIndex(static_cast<int>(rule.kind));
     m_registrationBytes->setEnabled(rule.kind != RegistrationKind::FirstPacket);
     if (rule.kind != RegistrationKind::FirstPacket) {
@@ -228,10 +238,9 @@ void DtuListenerDialog::showTexts(const DtuListenTexts& texts) {
     m_allowList->setText(texts.allowList);
     m_heartbeat->setText(texts.heartbeat);
     // A number not given keeps the default the box starts with.
-    for (const auto& [box, text] :
-         {std::pair{m_maxConnections, texts.maxConnections},
-          std::pair{m_registrationTime, texts.registrationTime},
-          std::pair{m_idleTime, texts.idleTime}}) {
+    for (const auto& [box, text] : {std::pair{m_maxConnections, texts.maxConnections},
+                                    std::pair{m_registrationTime, texts.registrationTime},
+                                    std::pair{m_idleTime, texts.idleTime}}) {
         if (!text.isEmpty()) {
             box->setValue(text.toInt());
         }

@@ -21,9 +21,9 @@ DtuTableModel::DtuTableModel(QObject* parent)
     : QAbstractTableModel(parent) {}
 
 void DtuTableModel::setRows(std::vector<Row> rows) {
-    const bool sameDtus =
-        std::equal(rows.begin(), rows.end(), m_rows.begin(), m_rows.end(),
-                   [](const Row& a, const Row& b) { return a.status.identity == b.status.identity; });
+    const bool sameDtus = std::equal(
+        rows.begin(), rows.end(), m_rows.begin(), m_rows.end(),
+        [](const Row& a, const Row& b) { return a.status.identity == b.status.identity; });
     if (!sameDtus) {
         beginResetModel();
         m_rows = std::move(rows);
@@ -51,14 +51,14 @@ QVariant DtuTableModel::data(const QModelIndex& index, int role) const {
     const Row& row = m_rows[static_cast<std::size_t>(index.row())];
     const DtuStatus& dtu = row.status;
     if (role == Qt::TextAlignmentRole) {
-        const bool number = index.column() == BytesIn || index.column() == BytesOut ||
-                            index.column() == Heartbeats;
-        return QVariant::fromValue(Qt::AlignVCenter |
-                                   (number ? Qt::AlignRight : Qt::AlignLeft));
+        const bool number =
+            index.column() == BytesIn || index.column() == BytesOut || index.column() == Heartbeats;
+        return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
     if (role == Qt::ToolTipRole &&
         (index.column() == ConnectedSince || index.column() == LastHeard)) {
-        const QDateTime& time = index.column() == ConnectedSince ? dtu.connectedSince : dtu.lastHeard;
+        const QDateTime& time =
+            index.column() == ConnectedSince ? dtu.connectedSince : dtu.lastHeard;
         return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QVariant();
     }
     if (role != Qt::DisplayRole) {

@@ -123,9 +123,9 @@ void DtuListenerDialogTest::startedFromTheDialogItListsTheDtuThatCallsAndTheForm
     // Heartbeats come every 50 ms and the list follows them while the dialog is open.
     QTRY_VERIFY_WITH_TIMEOUT(cell(dialog, 0, DtuTableModel::Heartbeats).toInt() >= 3,
                              CallDeadlineMs);
-    QTRY_VERIFY_WITH_TIMEOUT(gui_test::shownText(child(dialog, "dtuClosings"))
-                                 .contains(QStringLiteral(" S9: ")),
-                             CallDeadlineMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        gui_test::shownText(child(dialog, "dtuClosings")).contains(QStringLiteral(" S9: ")),
+        CallDeadlineMs);
     QCOMPARE(port.portMap().device(1), std::optional<QString>(QStringLiteral("dtu:S1")));
 
     // The form works the DTU through its port: open COM1 and read once.
@@ -134,8 +134,7 @@ void DtuListenerDialogTest::startedFromTheDialogItListsTheDtuThatCallsAndTheForm
     QTest::mouseClick(window.window().control<QPushButton>("comDoOnce"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(gui_test::shownText(window.window().control<QWidget>("txtValue(0)")),
                               QStringLiteral("12.34"), CallDeadlineMs);
-    QTRY_VERIFY_WITH_TIMEOUT(cell(dialog, 0, DtuTableModel::BytesOut).toInt() == 8,
-                             CallDeadlineMs);
+    QTRY_VERIFY_WITH_TIMEOUT(cell(dialog, 0, DtuTableModel::BytesOut).toInt() == 8, CallDeadlineMs);
     QVERIFY(cell(dialog, 0, DtuTableModel::BytesIn).toInt() >= 19);
 
     // What was started from here is kept for the next run; whether it listened is not.
@@ -155,20 +154,25 @@ void DtuListenerDialogTest::refusedSettingsSayWhyAndNothingListens_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("host name") << "dtuAddress" << "localhost:9000"
+    QTest::newRow("host name") << "dtuAddress"
+                               << "localhost:9000"
                                << "地址需为 IP 地址:端口, 如 0.0.0.0:9000、127.0.0.1:9000 或 "
                                   "[::]:9000, 而不是 'localhost:9000'";
-    QTest::newRow("no address") << "dtuAddress" << ""
+    QTest::newRow("no address") << "dtuAddress"
+                                << ""
                                 << "地址需为 IP 地址:端口, 如 0.0.0.0:9000、127.0.0.1:9000 或 "
                                    "[::]:9000, 而不是 ''";
-    QTest::newRow("IPv6 without brackets") << "dtuAddress" << "::1:9000"
+    QTest::newRow("IPv6 without brackets") << "dtuAddress"
+                                           << "::1:9000"
                                            << "地址需为 IP 地址:端口, 如 0.0.0.0:9000、"
                                               "127.0.0.1:9000 或 [::]:9000, 而不是 '::1:9000'";
-    QTest::newRow("odd hex heartbeat") << "dtuHeartbeat" << "hex:ABC"
+    QTest::newRow("odd hex heartbeat") << "dtuHeartbeat"
+                                       << "hex:ABC"
                                        << "心跳包需为文本或 hex:十六进制, 1 到 64 字节, 而不是 "
                                           "'hex:ABC'";
-    QTest::newRow("missing allow-list")
-        << "dtuAllowList" << "/nonexistent/allow.txt" << "允许列表: 无法读取 /nonexistent/allow.txt: ";
+    QTest::newRow("missing allow-list") << "dtuAllowList"
+                                        << "/nonexistent/allow.txt"
+                                        << "允许列表: 无法读取 /nonexistent/allow.txt: ";
 }
 
 void DtuListenerDialogTest::refusedSettingsSayWhyAndNothingListens() {
