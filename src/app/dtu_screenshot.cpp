@@ -122,8 +122,8 @@ int main(int argc, char** argv) {
     const int before = toolWindow.tool().state.RecvCount;
     toolWindow.window().control<QPushButton>("comDoOnce")->click();
     if (!runUntil([&] {
-            return toolWindow.tool().state.RecvCount > before &&
-                   dialog.dtus().rowCount() == 2 && dialog.dtus().rows()[1].status.heartbeats >= 3;
+            return toolWindow.tool().state.RecvCount > before && dialog.dtus().rowCount() == 2 &&
+                   dialog.dtus().rows()[1].status.heartbeats >= 3;
         })) {
         std::cerr << "The read or the heartbeats did not come." << std::endl;
         return 1;
