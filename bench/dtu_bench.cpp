@@ -248,15 +248,15 @@ bool runFor(std::chrono::milliseconds time, const std::function<bool()>& done = 
 }
 
 std::vector<double> latenciesMs(const std::map<std::string, Clock::time_point>& calls,
-                                const std::map<std::string, Clock::time_point>& entries,
-                                int from, int to) {
+                                const std::map<std::string, Clock::time_point>& entries, int from,
+                                int to) {
     std::vector<double> ms;
     for (int i = from; i < to; ++i) {
         const auto call = calls.find(identityOf(i));
         const auto entry = entries.find(identityOf(i));
         if (call != calls.end() && entry != entries.end()) {
-            ms.push_back(std::chrono::duration<double, std::milli>(entry->second - call->second)
-                             .count());
+            ms.push_back(
+                std::chrono::duration<double, std::milli>(entry->second - call->second).count());
         }
     }
     return ms;
@@ -269,8 +269,8 @@ int main(int argc, char** argv) {
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     const int count = arguments.size() > 0 ? arguments.at(0).toInt() : 1000;
     const int seconds = arguments.size() > 1 ? arguments.at(1).toInt() : 20;
-    const auto interval = std::chrono::milliseconds(arguments.size() > 2 ? arguments.at(2).toInt()
-                                                                         : 1000);
+    const auto interval =
+        std::chrono::milliseconds(arguments.size() > 2 ? arguments.at(2).toInt() : 1000);
     if (count < 1 || seconds < 1 || interval.count() < 1) {
         std::fprintf(stderr, "usage: dtu_bench [DTUS] [SECONDS] [HEARTBEAT_MS]\n");
         return 2;
@@ -305,7 +305,8 @@ int main(int argc, char** argv) {
 
     Dtus dtus(listener.port(), interval);
     dtus.start(count, LateCallers, LateCallGap);
-    const bool allIn = runFor(60s, [&] { return entries.size() >= static_cast<std::size_t>(count); });
+    const bool allIn =
+        runFor(60s, [&] { return entries.size() >= static_cast<std::size_t>(count); });
     const auto calls = dtus.calls();
     const auto burst = spreadOf(latenciesMs(calls, entries, 0, count));
     const std::size_t burstIn = entries.size();
@@ -345,8 +346,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(LateCallGap.count()));
     std::printf("%s\n\n", machineLine().c_str());
     std::printf("| measure | figure |\n|---|---|\n");
-    std::printf("| DTUs registered of the burst | %zu of %d%s (%d calls failed) |\n", burstIn, count,
-                allIn ? "" : " **not all within 60 s**", dtus.failed());
+    std::printf("| DTUs registered of the burst | %zu of %d%s (%d calls failed) |\n", burstIn,
+                count, allIn ? "" : " **not all within 60 s**", dtus.failed());
     std::printf("| call to entry, burst of %d: median / p99 / max | %s / %s / %s ms |\n", count,
                 fixed(burst.median, 1).c_str(), fixed(burst.p99, 1).c_str(),
                 fixed(burstMax, 1).c_str());
@@ -364,17 +365,17 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(heartbeats),
                 static_cast<unsigned long long>(static_cast<double>(count) * wall * 1000.0 /
                                                 static_cast<double>(interval.count())));
-    std::printf("| listener's CPU per heartbeat | %s µs |\n",
-                fixed(heartbeats == 0 ? 0.0 : cpu * 1e6 / static_cast<double>(heartbeats), 1)
-                    .c_str());
+    std::printf(
+        "| listener's CPU per heartbeat | %s µs |\n",
+        fixed(heartbeats == 0 ? 0.0 : cpu * 1e6 / static_cast<double>(heartbeats), 1).c_str());
     std::printf("| listener's CPU share of one core | %s %% |\n",
                 fixed(100.0 * cpu / wall, 2).c_str());
     std::printf("| the same at one heartbeat a minute per DTU (per heartbeat x %d / 60 s) | %s %% "
                 "|\n",
                 count,
-                fixed(heartbeats == 0 ? 0.0
-                                      : 100.0 * (cpu / static_cast<double>(heartbeats)) * count /
-                                            60.0,
+                fixed(heartbeats == 0
+                          ? 0.0
+                          : 100.0 * (cpu / static_cast<double>(heartbeats)) * count / 60.0,
                       3)
                     .c_str());
     return allIn ? 0 : 1;

@@ -1,6 +1,6 @@
 // Makes the picture of 工具 → DTU 接入 for the README: the listener started from the dialog on
-// loopback, two virtual sensors calling in as DTUs with heartbeats, one read through the first,
-// and a caller the allow-list refuses.
+// loopback, two virtual sensors (kv7000-sensor --dial) calling in as DTUs with heartbeats, one
+// read through the first, and a caller the allow-list refuses.
 // Usage: kv7000-dtu-screenshot [--lang en] PICTURE.png
 
 #include "qt/dtu_listener_dialog.h"
@@ -8,13 +8,12 @@
 #include "qt/port_map.h"
 #include "qt/tool_port.h"
 #include "qt/tool_window.h"
-#include "sensor/dtu_dialer.h"
-#include "sensor/pty_sensor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTcpServer>
@@ -30,20 +29,25 @@ using namespace kv7000;
 
 constexpr int RunDeadlineMs = 10000;
 
-// A sensor on a pty and the DTU that carries its line to the listener.
-struct CallingSensor {
-    CallingSensor(std::uint16_t moisture, std::uint16_t port, const std::string& identity)
-        : pty([moisture] {
-            sensor::PtySensorSettings settings;
-            settings.slave.registers[0] = moisture;
-            settings.slave.drift = false;
-            return settings;
-        }())
-        , dialer(pty.slavePath(), 9600,
-                 sensor::DialSettings{"127.0.0.1", port, identity, std::chrono::milliseconds(300),
-                                      "ping"}) {}
-    sensor::PtySensor pty;
-    sensor::DtuDialer dialer;
+// kv7000-sensor calling the listener as a DTU, with a heartbeat every 0.3 s.
+class CallingSensor {
+public:
+    CallingSensor(const QString& moisture, std::uint16_t port, const QString& identity) {
+        m_process.start(QStringLiteral(KV7000_SENSOR_PATH),
+                        {QStringLiteral("--dial"), QStringLiteral("127.0.0.1:%1").arg(port),
+                         QStringLiteral("--registration"), identity, QStringLiteral("--heartbeat"),
+                         QStringLiteral("0.3:ping"), QStringLiteral("--moisture"), moisture,
+                         QStringLiteral("--steady")});
+    }
+    ~CallingSensor() {
+        m_process.terminate();
+        m_process.waitForFinished(RunDeadlineMs);
+    }
+    CallingSensor(const CallingSensor&) = delete;
+    CallingSensor& operator=(const CallingSensor&) = delete;
+
+private:
+    QProcess m_process;
 };
 
 bool runUntil(const std::function<bool()>& done) {
@@ -106,9 +110,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::list<CallingSensor> sensors;
-    sensors.emplace_back(1234, port, "860123456789012");
-    sensors.emplace_back(2345, port, "860123456789029");
-    sensors.emplace_back(999, port, "860999999999999");
+    sensors.emplace_back(QStringLiteral("12.34"), port, QStringLiteral("860123456789012"));
+    sensors.emplace_back(QStringLiteral("23.45"), port, QStringLiteral("860123456789029"));
+    sensors.emplace_back(QStringLiteral("9.99"), port, QStringLiteral("860999999999999"));
     DtuListener& listener = *toolPort.dtuListener();
     if (!runUntil([&] {
             return listener.isConnected("860123456789012") &&
