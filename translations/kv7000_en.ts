@@ -226,6 +226,10 @@ The rows not written wait in memory (at most %3) and are written once the file t
         <source>%1 在写入时被删除: 此后的行不会写入任何文件。</source>
         <translation>%1 was removed while it was written: the rows from now on reach no file.</translation>
     </message>
+    <message>
+        <source>DTU 接入...</source>
+        <translation>DTU listener...</translation>
+    </message>
 </context>
 <context>
     <name>core</name>
@@ -946,6 +950,165 @@ The rows not written wait in memory (at most %3) and are written once the file t
     </message>
 </context>
 <context>
+    <name>kv7000::DtuListenerDialog</name>
+    <message>
+        <source>DTU 接入</source>
+        <translation>DTU listener</translation>
+    </message>
+    <message>
+        <source>接入的 DTU (每个是端口列表中的一个端口):</source>
+        <translation>DTUs that called in (each is a port of the port list):</translation>
+    </message>
+    <message>
+        <source>最近关闭的连接:</source>
+        <translation>Connections closed lately:</translation>
+    </message>
+    <message>
+        <source>监听</source>
+        <translation>Listen</translation>
+    </message>
+    <message>
+        <source>IP 地址:端口。0.0.0.0 为本机所有 IPv4 地址, 127.0.0.1 只有本机, [::] 为 IPv6</source>
+        <translation>IP address:port. 0.0.0.0 is every IPv4 address of this machine, 127.0.0.1 this machine only, [::] IPv6</translation>
+    </message>
+    <message>
+        <source>地址:端口</source>
+        <translation>Address:port</translation>
+    </message>
+    <message>
+        <source>整个首包 (文本)</source>
+        <translation>Whole first packet (text)</translation>
+    </message>
+    <message>
+        <source>前 N 字节 (文本)</source>
+        <translation>First N bytes (text)</translation>
+    </message>
+    <message>
+        <source>前 N 字节 (十六进制)</source>
+        <translation>First N bytes (hex)</translation>
+    </message>
+    <message>
+        <source> 字节</source>
+        <translation> bytes</translation>
+    </message>
+    <message>
+        <source>身份读取</source>
+        <translation>Identity from</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>从身份前去掉的文本; 不以它开头的注册包被拒绝</source>
+        <translation>Text taken off the front of the identity; a registration without it is refused</translation>
+    </message>
+    <message>
+        <source>去掉前缀</source>
+        <translation>Strip prefix</translation>
+    </message>
+    <message>
+        <source>无; 文本或 hex:十六进制</source>
+        <translation>none; TEXT or hex:HEX</translation>
+    </message>
+    <message>
+        <source>等于它的数据包从线路的字节中取出, 计为 DTU 的心跳</source>
+        <translation>Packets equal to it are taken out of the line&apos;s bytes and counted as the DTU&apos;s heartbeats</translation>
+    </message>
+    <message>
+        <source>心跳包</source>
+        <translation>Heartbeat</translation>
+    </message>
+    <message>
+        <source>无: 接受所有身份</source>
+        <translation>none: every identity is accepted</translation>
+    </message>
+    <message>
+        <source>只接受文件中的身份, 每行一个 (# 开始注释)</source>
+        <translation>Only the identities in the file are accepted, one a line (&apos;#&apos; starts a comment)</translation>
+    </message>
+    <message>
+        <source>浏览...</source>
+        <translation>Browse...</translation>
+    </message>
+    <message>
+        <source>允许列表</source>
+        <translation>Allow-list</translation>
+    </message>
+    <message>
+        <source>每个数据包前都重复注册包 (逐包去掉)</source>
+        <translation>Registration repeated before every packet (taken off each)</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>注册时限</source>
+        <translation>Registration time</translation>
+    </message>
+    <message>
+        <source>空闲时限</source>
+        <translation>Idle time</translation>
+    </message>
+    <message>
+        <source>最多连接</source>
+        <translation>Connections at most</translation>
+    </message>
+    <message>
+        <source>启动</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>无法在 %1 监听: %2</source>
+        <translation>Cannot listen on %1: %2</translation>
+    </message>
+    <message>
+        <source>地址需为 IP 地址:端口, 如 0.0.0.0:9000、127.0.0.1:9000 或 [::]:9000, 而不是 &apos;%1&apos;</source>
+        <translation>The address needs ADDRESS:PORT with an IP address, as 0.0.0.0:9000, 127.0.0.1:9000 or [::]:9000, not &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>身份读取需为 first、bytes:N 或 hex:N, N 为 1 到 %1, 而不是 &apos;%2&apos;</source>
+        <translation>The identity needs first, bytes:N or hex:N with N from 1 to %1, not &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>心跳包需为文本或 hex:十六进制, 1 到 %1 字节, 而不是 &apos;%2&apos;</source>
+        <translation>The heartbeat needs TEXT or hex:HEX of 1 to %1 bytes, not &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>允许列表: 无法读取 %1: %2</source>
+        <translation>Allow-list: cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>允许列表: %1 太大, 不是允许列表</source>
+        <translation>Allow-list: %1 is too large for an allow-list</translation>
+    </message>
+    <message>
+        <source>允许列表: %1 第 %2 行不是身份 (可打印文本, 两端无空格, 最多 %3 个字符)</source>
+        <translation>Allow-list: %1, line %2: not an identity (printable text, no blank at either end, at most %3 characters)</translation>
+    </message>
+    <message>
+        <source>%1需为 %2 到 %3 的整数, 而不是 &apos;%4&apos;</source>
+        <translation>%1 needs a whole number from %2 to %3, not &apos;%4&apos;</translation>
+    </message>
+    <message>
+        <source>正在监听 %1 · %2 个连接 · %3 个 DTU 已接入</source>
+        <translation>Listening on %1 · %2 connections · %3 DTUs connected</translation>
+    </message>
+    <message>
+        <source>未启动</source>
+        <translation>Not started</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
     <name>kv7000::DtuSerialPort</name>
     <message>
         <source>DTU 接入未启动</source>
@@ -958,6 +1121,53 @@ The rows not written wait in memory (at most %3) and are written once the file t
     <message>
         <source>DTU 接入已停止</source>
         <translation>the DTU listener stopped</translation>
+    </message>
+</context>
+<context>
+    <name>kv7000::DtuTableModel</name>
+    <message>
+        <source>已接入</source>
+        <translation>connected</translation>
+    </message>
+    <message>
+        <source>已断开</source>
+        <translation>gone</translation>
+    </message>
+    <message>
+        <source>身份</source>
+        <translation>Identity</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>远端地址</source>
+        <translation>Remote address</translation>
+    </message>
+    <message>
+        <source>接入时间</source>
+        <translation>Connected since</translation>
+    </message>
+    <message>
+        <source>最后收到</source>
+        <translation>Last heard</translation>
+    </message>
+    <message>
+        <source>收到字节</source>
+        <translation>Bytes in</translation>
+    </message>
+    <message>
+        <source>发出字节</source>
+        <translation>Bytes out</translation>
+    </message>
+    <message>
+        <source>心跳</source>
+        <translation>Heartbeats</translation>
     </message>
 </context>
 <context>

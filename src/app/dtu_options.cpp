@@ -1,71 +1,56 @@
 #include "app/dtu_options.h"
 
-#include <QFile>
-
 namespace kv7000 {
 namespace {
 
-// An allow-list longer than this is not a list of field devices.
-constexpr qint64 MaxAllowListBytes = qint64{4} * 1024 * 1024;
-
-std::optional<int> wholeNumber(const QString& text, int low, int high) {
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value < low || value > high) {
-        return std::nullopt;
+// The command line's words for a value it refuses.
+QString problemText(const DtuSettingProblem& problem) {
+    switch (problem.setting) {
+    case DtuSetting::Listen:
+        return QStringLiteral("--dtu-listen needs ADDRESS:PORT with an IP address, as "
+                              "0.0.0.0:9000, 127.0.0.1:9000 or [::]:9000, not '%1'")
+            .arg(problem.value);
+    case DtuSetting::Registration:
+        return QStringLiteral("--dtu-register needs first, bytes:N or hex:N with N from 1 to %1, "
+                              "not '%2'")
+            .arg(MaxRegistrationBytes)
+            .arg(problem.value);
+    case DtuSetting::Heartbeat:
+        return QStringLiteral("--dtu-heartbeat needs TEXT or hex:HEX of 1 to %1 bytes, not '%2'")
+            .arg(MaxHeartbeatBytes)
+            .arg(problem.value);
+    case DtuSetting::AllowList:
+        switch (problem.allowList.kind) {
+        case AllowListProblem::Kind::Unreadable:
+            return QStringLiteral("--dtu-allow: cannot read %1: %2")
+                .arg(problem.value, problem.allowList.reason);
+        case AllowListProblem::Kind::TooLarge:
+            return QStringLiteral("--dtu-allow: %1 is too large for an allow-list")
+                .arg(problem.value);
+        case AllowListProblem::Kind::NotAnIdentity:
+            break;
+        }
+        return QStringLiteral("--dtu-allow: %1, line %2: not an identity (printable text, no "
+                              "blank at either end, at most %3 characters)")
+            .arg(problem.value)
+            .arg(problem.allowList.line)
+            .arg(2 * MaxRegistrationBytes);
+    case DtuSetting::MaxConnections:
+    case DtuSetting::RegistrationTime:
+    case DtuSetting::IdleTime:
+        break;
     }
-    return value;
+    const char* option = problem.setting == DtuSetting::MaxConnections     ? "dtu-max-connections"
+                         : problem.setting == DtuSetting::RegistrationTime ? "dtu-register-time"
+                                                                           : "dtu-idle-time";
+    return QStringLiteral("--%1 needs a whole number from %2 to %3, not '%4'")
+        .arg(QLatin1String(option))
+        .arg(rangeOf(problem.setting).low)
+        .arg(rangeOf(problem.setting).high)
+        .arg(problem.value);
 }
 
 } // namespace
-
-std::optional<std::pair<QHostAddress, std::uint16_t>> parseListenAddress(const QString& text) {
-    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0) {
-        return std::nullopt;
-    }
-    QString host = text.left(colon);
-    const bool bracketed = host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'));
-    if (bracketed) {
-        host = host.mid(1, host.size() - 2);
-    }
-    QHostAddress address;
-    if (!address.setAddress(host) ||
-        (address.protocol() == QAbstractSocket::IPv6Protocol) != bracketed) {
-        return std::nullopt;
-    }
-    const auto port = wholeNumber(text.mid(colon + 1), 1, 65535);
-    if (!port || !text.mid(colon + 1).front().isDigit()) {
-        return std::nullopt;
-    }
-    return std::pair{address, static_cast<std::uint16_t>(*port)};
-}
-
-bool readAllowList(const QString& path, std::set<std::string>* identities, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    if (file.size() > MaxAllowListBytes) {
-        *error = QStringLiteral("%1 is too large for an allow-list").arg(path);
-        return false;
-    }
-    const QByteArray text = file.readAll();
-    std::size_t bad = 0;
-    *identities = parseAllowList(
-        std::string_view(text.constData(), static_cast<std::size_t>(text.size())), &bad);
-    if (bad != 0) {
-        *error =
-            QStringLiteral("%1, line %2: not an identity (printable text, no blank at either end, "
-                           "at most %3 characters)")
-                .arg(path)
-                .arg(bad)
-                .arg(2 * MaxRegistrationBytes);
-        return false;
-    }
-    return true;
-}
 
 DtuOptions::DtuOptions()
     : m_listen(QStringLiteral("dtu-listen"),
@@ -125,78 +110,37 @@ DtuOptions::Read DtuOptions::read(const QCommandLineParser& parser) const {
         }
         return result;
     }
-    DtuListen listen;
-    const auto address = parseListenAddress(parser.value(m_listen));
-    if (!address) {
-        result.error = QStringLiteral("--dtu-listen needs ADDRESS:PORT with an IP address, as "
-                                      "0.0.0.0:9000, 127.0.0.1:9000 or [::]:9000, not '%1'")
-                           .arg(parser.value(m_listen));
-        return result;
-    }
-    std::tie(listen.address, listen.port) = *address;
-    if (parser.isSet(m_register)) {
-        const auto rule = parseRegistrationRule(parser.value(m_register).toStdString());
-        if (!rule) {
-            result.error =
-                QStringLiteral("--dtu-register needs first, bytes:N or hex:N with N from "
-                               "1 to %1, not '%2'")
-                    .arg(MaxRegistrationBytes)
-                    .arg(parser.value(m_register));
+    DtuListenTexts texts;
+    texts.listen = parser.value(m_listen);
+    texts.registration = parser.value(m_register);
+    texts.prefix = parser.value(m_prefix);
+    texts.repeatedRegistration = parser.isSet(m_repeated);
+    texts.allowList = parser.value(m_allow);
+    texts.heartbeat = parser.value(m_heartbeat);
+    texts.maxConnections = parser.value(m_maxConnections);
+    texts.registrationTime = parser.value(m_registerTime);
+    texts.idleTime = parser.value(m_idleTime);
+    DtuSettingProblem problem;
+    // An option given with an empty value is refused, not taken as not given.
+    for (const auto& [option, setting] : {std::pair{&m_register, DtuSetting::Registration},
+                                          std::pair{&m_heartbeat, DtuSetting::Heartbeat},
+                                          std::pair{&m_allow, DtuSetting::AllowList},
+                                          std::pair{&m_maxConnections, DtuSetting::MaxConnections},
+                                          std::pair{&m_registerTime, DtuSetting::RegistrationTime},
+                                          std::pair{&m_idleTime, DtuSetting::IdleTime}}) {
+        if (parser.isSet(*option) && parser.value(*option).isEmpty()) {
+            problem.setting = setting;
+            if (setting == DtuSetting::AllowList) {
+                readAllowList({}, &problem.allowList);
+            }
+            result.error = problemText(problem);
             return result;
         }
-        listen.rules.registration = *rule;
     }
-    listen.rules.prefix = parser.value(m_prefix).toStdString();
-    listen.rules.repeatedRegistration = parser.isSet(m_repeated);
-    if (parser.isSet(m_heartbeat)) {
-        const auto heartbeat = parseHeartbeat(parser.value(m_heartbeat).toStdString());
-        if (!heartbeat) {
-            result.error = QStringLiteral("--dtu-heartbeat needs TEXT or hex:HEX of 1 to %1 bytes, "
-                                          "not '%2'")
-                               .arg(MaxHeartbeatBytes)
-                               .arg(parser.value(m_heartbeat));
-            return result;
-        }
-        listen.rules.heartbeat = *heartbeat;
+    result.listen = readDtuListen(texts, &problem);
+    if (!result.listen) {
+        result.error = problemText(problem);
     }
-    if (parser.isSet(m_allow)) {
-        std::set<std::string> identities;
-        QString error;
-        if (!readAllowList(parser.value(m_allow), &identities, &error)) {
-            result.error = QStringLiteral("--dtu-allow: ") + error;
-            return result;
-        }
-        listen.rules.allowed = std::move(identities);
-    }
-    struct Number {
-        const QCommandLineOption* option;
-        int low;
-        int high;
-    };
-    for (const auto& [option, low, high] :
-         {Number{&m_maxConnections, 1, 10000}, Number{&m_registerTime, 1, 3600},
-          Number{&m_idleTime, 1, 86400}}) {
-        if (!parser.isSet(*option)) {
-            continue;
-        }
-        const auto value = wholeNumber(parser.value(*option), low, high);
-        if (!value) {
-            result.error = QStringLiteral("--%1 needs a whole number from %2 to %3, not '%4'")
-                               .arg(option->names().constFirst())
-                               .arg(low)
-                               .arg(high)
-                               .arg(parser.value(*option));
-            return result;
-        }
-        if (option == &m_maxConnections) {
-            listen.limits.maxConnections = *value;
-        } else if (option == &m_registerTime) {
-            listen.limits.registrationTime = std::chrono::seconds(*value);
-        } else {
-            listen.limits.idleTime = std::chrono::seconds(*value);
-        }
-    }
-    result.listen = std::move(listen);
     return result;
 }
 

@@ -56,15 +56,13 @@ int listPorts(const PortMap& map, const DtuListener* dtus) {
 }
 
 // Listens as the command line asks; nothing when it does not, false when it cannot.
-bool startDtuListener(const ToolOptions& options, std::unique_ptr<DtuListener>& listener) {
+bool listenForDtus(const ToolOptions& options, std::unique_ptr<DtuListener>& listener) {
     if (!options.dtu) {
         return true;
     }
     listener = std::make_unique<DtuListener>();
-    listener->setRules(options.dtu->rules);
-    listener->setLimits(options.dtu->limits);
     QString error;
-    if (!listener->start(options.dtu->address, options.dtu->port, &error)) {
+    if (!startDtuListener(*listener, *options.dtu, &error)) {
         std::cerr << "--dtu-listen: " << error.toStdString() << std::endl;
         return false;
     }
@@ -262,7 +260,7 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
         portMap.setDevice(number, device);
     }
     std::unique_ptr<DtuListener> dtuListener;
-    if (!startDtuListener(options, dtuListener)) {
+    if (!listenForDtus(options, dtuListener)) {
         return 1;
     }
     if (options.listPorts) {
@@ -283,14 +281,6 @@ int toolMain(int argc, char** argv, const WindowProgram* window) {
     port.setNetworkTimes(networkTimes(settings, options));
     if (dtuListener) {
         port.setDtuListener(dtuListener.get());
-        // Each DTU that calls gets a port number of its own, unless --port named it.
-        QObject::connect(dtuListener.get(), &DtuListener::dtuRegistered, &port,
-                         [&port](const QString& identity) {
-                             PortMap map = port.portMap();
-                             if (mapDtuEntry(map, identity)) {
-                                 port.setPortMap(std::move(map));
-                             }
-                         });
     }
     if (options.scan) {
         return runScan(*options.scan, port, options.ports, log, std::move(valueLog), std::cout,

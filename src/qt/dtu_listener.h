@@ -70,6 +70,9 @@ public:
     const DtuRules& rules() const { return *m_rules; }
     void setLimits(DtuLimits limits) { m_limits = limits; }
     const DtuLimits& limits() const { return m_limits; }
+    // The file the allowed identities were read from, to show where they came from.
+    void setAllowListFile(QString file) { m_allowListFile = std::move(file); }
+    const QString& allowListFile() const { return m_allowListFile; }
 
     // Listens on exactly this address; false with the reason when it cannot.
     bool start(const QHostAddress& address, std::uint16_t port, QString* error);
@@ -117,6 +120,7 @@ private:
     // Each connection keeps the rules it began with.
     std::shared_ptr<const DtuRules> m_rules = std::make_shared<const DtuRules>();
     DtuLimits m_limits;
+    QString m_allowListFile;
     std::unordered_map<QTcpSocket*, std::unique_ptr<Connection>> m_connections;
     std::map<std::string, Link> m_links;
 };

@@ -1,5 +1,6 @@
 #include "qt/tool_port.h"
 
+#include "qt/dtu_port_entries.h"
 #include "qt/qt_wording.h"
 #include "transport/dtu_entry.h"
 #include "transport/network_entry.h"
@@ -85,6 +86,24 @@ void ToolPort::setLineObserver(LineObserver* observer) {
 
 std::string ToolPort::lastError() const {
     return m_refusal.empty() ? m_active->lastError() : m_refusal;
+}
+
+void ToolPort::setDtuListener(DtuListener* listener) {
+    disconnect(m_dtuRegistered);
+    m_dtuListener = listener;
+    m_dtu.setListener(listener);
+    if (listener == nullptr) {
+        return;
+    }
+    m_dtuRegistered =
+        connect(listener, &DtuListener::dtuRegistered, this, [this](const QString& identity) {
+            PortMap map = m_portMap;
+            const auto number = mapDtuEntry(map, identity);
+            if (number && map.device(*number) != m_portMap.device(*number)) {
+                setPortMap(std::move(map));
+                emit portMapChanged();
+            }
+        });
 }
 
 void ToolPort::setPortMap(PortMap portMap) {

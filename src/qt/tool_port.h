@@ -7,6 +7,7 @@
 #include "qt/system_serial_port.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -49,20 +50,26 @@ public:
     NetworkTimes networkTimes() const { return m_network.times(); }
     const NetworkSerialPort& network() const { return m_network; }
     const SystemSerialPort& local() const { return *m_local; }
-    // Where dtu: entries find their DTUs; none: they do not open.
-    void setDtuListener(DtuListener* listener) { m_dtu.setListener(listener); }
+    // Where dtu: entries find their DTUs; none: they do not open. Each DTU that registers gets a
+    // port number of its own, unless an entry names it already.
+    void setDtuListener(DtuListener* listener);
+    DtuListener* dtuListener() const { return m_dtuListener; }
     // Where the network connection stands, in words for the status bar; empty for a local port.
     QString linkWords() const;
 
 signals:
     // The network connection is being made, is up, or ended.
     void linkStateChanged();
+    // An entry was added to the port map: a DTU that called got its port number.
+    void portMapChanged();
 
 private:
     PortMap m_portMap;
     std::unique_ptr<SystemSerialPort> m_local;
     NetworkSerialPort m_network;
     DtuSerialPort m_dtu;
+    QPointer<DtuListener> m_dtuListener;
+    QMetaObject::Connection m_dtuRegistered;
     SerialPort* m_active;
     std::int16_t m_commPort = 1;
     int m_rThreshold = 0;

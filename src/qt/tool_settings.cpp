@@ -17,6 +17,15 @@ const QString ValueLogKey = QStringLiteral("dataLog/csvPath");
 const QString NetworkPortsKey = QStringLiteral("network/ports");
 const QString ConnectTimeoutKey = QStringLiteral("network/connectTimeoutMs");
 const QString RoundTripKey = QStringLiteral("network/roundTripMs");
+const QString DtuListenKey = QStringLiteral("dtu/listen");
+const QString DtuRegistrationKey = QStringLiteral("dtu/registration");
+const QString DtuPrefixKey = QStringLiteral("dtu/prefix");
+const QString DtuRepeatedKey = QStringLiteral("dtu/repeatedRegistration");
+const QString DtuAllowListKey = QStringLiteral("dtu/allowList");
+const QString DtuHeartbeatKey = QStringLiteral("dtu/heartbeat");
+const QString DtuMaxConnectionsKey = QStringLiteral("dtu/maxConnections");
+const QString DtuRegistrationTimeKey = QStringLiteral("dtu/registrationSeconds");
+const QString DtuIdleTimeKey = QStringLiteral("dtu/idleSeconds");
 
 QString nameOf(Outcome outcome) {
     return QString::fromUtf8(outcomeName(outcome).data(),
@@ -172,6 +181,47 @@ std::optional<std::chrono::milliseconds> ToolSettings::roundTripAllowance() cons
 
 void ToolSettings::setRoundTripAllowance(std::chrono::milliseconds allowance) {
     m_settings.setValue(RoundTripKey, static_cast<qlonglong>(allowance.count()));
+}
+
+DtuListenTexts ToolSettings::dtuListen() const {
+    const auto text = [this](const QString& key) { return m_settings.value(key).toString(); };
+    const auto whole = [this](const QString& key, WholeNumberRange range) {
+        const auto value = number(key);
+        return value && *value >= range.low && *value <= range.high ? QString::number(*value)
+                                                                    : QString();
+    };
+    DtuListenTexts texts;
+    texts.listen = text(DtuListenKey);
+    texts.registration = text(DtuRegistrationKey);
+    if (!parseRegistrationRule(texts.registration.toStdString())) {
+        texts.registration.clear();
+    }
+    texts.prefix = text(DtuPrefixKey);
+    texts.repeatedRegistration = text(DtuRepeatedKey) == QStringLiteral("true");
+    texts.allowList = text(DtuAllowListKey);
+    texts.heartbeat = text(DtuHeartbeatKey);
+    if (!parseHeartbeat(texts.heartbeat.toStdString())) {
+        texts.heartbeat.clear();
+    }
+    texts.maxConnections = whole(DtuMaxConnectionsKey, MaxConnectionsRange);
+    texts.registrationTime = whole(DtuRegistrationTimeKey, RegistrationTimeRange);
+    texts.idleTime = whole(DtuIdleTimeKey, IdleTimeRange);
+    return texts;
+}
+
+void ToolSettings::setDtuListen(const DtuListenTexts& texts) {
+    for (const auto& [key, value] :
+         {std::pair{DtuListenKey, QVariant(texts.listen)},
+          std::pair{DtuRegistrationKey, QVariant(texts.registration)},
+          std::pair{DtuPrefixKey, QVariant(texts.prefix)},
+          std::pair{DtuRepeatedKey, QVariant(texts.repeatedRegistration)},
+          std::pair{DtuAllowListKey, QVariant(texts.allowList)},
+          std::pair{DtuHeartbeatKey, QVariant(texts.heartbeat)},
+          std::pair{DtuMaxConnectionsKey, QVariant(texts.maxConnections)},
+          std::pair{DtuRegistrationTimeKey, QVariant(texts.registrationTime)},
+          std::pair{DtuIdleTimeKey, QVariant(texts.idleTime)}}) {
+        store(key, value);
+    }
 }
 
 } // namespace kv7000

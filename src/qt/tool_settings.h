@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/exchange.h"
+#include "qt/dtu_listen_settings.h"
 #include "qt/language.h"
 
 #include <QSettings>
@@ -56,6 +57,12 @@ public:
     void setConnectTimeout(std::chrono::milliseconds timeout);
     std::optional<std::chrono::milliseconds> roundTripAllowance() const;
     void setRoundTripAllowance(std::chrono::milliseconds allowance);
+
+    // The DTU listener's settings as last started from the window; empty texts where none was
+    // kept or one the tool would not have written. Whether it listened is not kept: nothing
+    // listens unless asked.
+    DtuListenTexts dtuListen() const;
+    void setDtuListen(const DtuListenTexts& texts);
 
 private:
     std::optional<long long> number(const QString& key) const;

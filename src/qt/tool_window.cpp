@@ -5,6 +5,7 @@
 #include "input/line_settings.h"
 #include "monitor/exchange_csv.h"
 #include "monitor/exchange_text.h"
+#include "qt/dtu_listener_dialog.h"
 #include "qt/finder_dialog.h"
 #include "qt/network_ports_dialog.h"
 #include "qt/provision_window.h"
@@ -47,6 +48,18 @@ ToolWindow::ToolWindow(ToolPort& port)
     , m_wake(m_tool, [] { return LineClock::now(); })
     , m_wakeTimer(m_wake)
     , m_provision(std::make_unique<ProvisionWindow>(m_tool, m_wake, port, &m_shell)) {
+    if (port.dtuListener() == nullptr) {
+        m_ownDtuListener = std::make_unique<DtuListener>();
+        port.setDtuListener(m_ownDtuListener.get());
+    }
+    m_dtuDialog =
+        std::make_unique<DtuListenerDialog>(*port.dtuListener(), port, m_settings, &m_shell);
+    // A DTU that called got a port number: the port list's tool tip names it.
+    QObject::connect(&m_port, &ToolPort::portMapChanged, &m_shell, [this] {
+        m_binder.setPorts(m_port.portMap());
+        m_binder.refresh();
+        refreshStatus();
+    });
     m_shell.setForm(m_form);
     connectHandlers(m_tool);
     port.setLineObserver(&m_monitorTimer);
@@ -94,6 +107,11 @@ ToolWindow::~ToolWindow() {
     // The port may outlive the window; its events must not reach a tool that is gone.
     m_tool.MSComm1.setOnComm({});
     m_port.setLineObserver(nullptr);
+    m_dtuDialog.reset();
+    if (m_ownDtuListener) {
+        m_port.setDtuListener(nullptr);
+        m_ownDtuListener.reset();
+    }
     if (m_exchangeLog != nullptr) {
         m_exchangeLog->rows().setReporter(
             standardErrorReporter(ExchangeLogLabel, m_exchangeLog->path()));
@@ -153,6 +171,9 @@ void ToolWindow::buildMenus() {
     QAction* network = m_shell.toolsMenu()->addAction(tr("网络端口..."));
     network->setObjectName(QStringLiteral("networkPorts"));
     QObject::connect(network, &QAction::triggered, &m_shell, [this] { editNetworkPorts(); });
+    QAction* dtu = m_shell.toolsMenu()->addAction(tr("DTU 接入..."));
+    dtu->setObjectName(QStringLiteral("dtuListener"));
+    QObject::connect(dtu, &QAction::triggered, &m_shell, [this] { showDtuListener(); });
     QAction* settings = m_shell.toolsMenu()->addAction(tr("设置..."));
     settings->setObjectName(QStringLiteral("settings"));
     QObject::connect(settings, &QAction::triggered, &m_shell, [this] { askSettings(); });
@@ -209,6 +230,12 @@ void ToolWindow::editNetworkPorts() {
     m_settings.setRoundTripAllowance(chosen.times.roundTripAllowance);
     m_binder.refresh();
     refreshStatus();
+}
+
+void ToolWindow::showDtuListener() {
+    m_dtuDialog->show();
+    m_dtuDialog->raise();
+    m_dtuDialog->activateWindow();
 }
 
 void ToolWindow::showAbout() {

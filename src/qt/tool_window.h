@@ -25,6 +25,8 @@ class QAction;
 
 namespace kv7000 {
 
+class DtuListener;
+class DtuListenerDialog;
 class FinderDialog;
 class ProvisionWindow;
 class ToolPort;
@@ -70,6 +72,9 @@ public:
     void findSensor();
     // 工具 → 网络端口: the port list's network entries and times, kept between runs.
     void editNetworkPorts();
+    // 工具 → DTU 接入: the DTU listener, started from here or on the command line, and its DTUs.
+    DtuListenerDialog& dtuListener() { return *m_dtuDialog; }
+    void showDtuListener();
     // Told every exchange that ends: on the tool's line and on the line of a search.
     void addExchangeListener(const Tool::ExchangeListener& listener);
     // The finder's dialog while it is open, for tests.
@@ -124,6 +129,10 @@ private:
     std::map<WakeOutcome, int> m_endedSinceFilled;
     // After the tool and the queue, which it listens to as long as they live.
     std::unique_ptr<ProvisionWindow> m_provision;
+    // The window's own listener when the port came without one (none was asked for on the
+    // command line).
+    std::unique_ptr<DtuListener> m_ownDtuListener;
+    std::unique_ptr<DtuListenerDialog> m_dtuDialog;
 };
 
 } // namespace kv7000
