@@ -79,7 +79,7 @@ qt_options=(
     -DFEATURE_system_doubleconversion=OFF
     -DFEATURE_system_md4c=OFF
 )
-signature="qtbase $debian_version; qcustomplot; ${qt_options[*]}"
+signature="qtbase $debian_version; qcustomplot; dynamicgl guard; ${qt_options[*]}"
 
 if [[ -f $stamp && $(<"$stamp") == "$signature" ]]; then
     note "reusing $prefix"
@@ -112,18 +112,32 @@ if ! apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Package:'; then
     apt-get update -qq
 fi
 
-note "building Qt $qt_version for Windows into $prefix (about 30 minutes on two cores)"
-rm -rf "$prefix" "$work"
-mkdir -p "$work"
-(cd "$work" && apt-get source -qq "qt6-base=$debian_version" qcustomplot >/dev/null 2>&1) || {
-    note "apt-get source qt6-base=$debian_version qcustomplot failed"
-    exit 1
-}
-qt_source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
-qcp_source=$(find "$work" -maxdepth 1 -type d -name 'qcustomplot-*' | head -n1)
-
-cmake -S "$qt_source" -B "$work/qt-build" -G Ninja --log-level=WARNING \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" "${qt_options[@]}"
+# An interrupted build of the same sources and options resumes where it stopped; anything else
+# starts again from the sources.
+configured=$work/kv7000-configured
+if [[ -f $configured && $(<"$configured") == "$signature" ]]; then
+    note "resuming the build in $work"
+    qt_source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+    qcp_source=$(find "$work" -maxdepth 1 -type d -name 'qcustomplot-*' | head -n1)
+else
+    note "building Qt $qt_version for Windows into $prefix (about 30 minutes on two cores)"
+    rm -rf "$prefix" "$work"
+    mkdir -p "$work"
+    (cd "$work" && apt-get source -qq "qt6-base=$debian_version" qcustomplot >/dev/null 2>&1) || {
+        note "apt-get source qt6-base=$debian_version qcustomplot failed"
+        exit 1
+    }
+    qt_source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+    qcp_source=$(find "$work" -maxdepth 1 -type d -name 'qcustomplot-*' | head -n1)
+    # With OpenGL off, Qt 6.4.2 still marks dynamic OpenGL as on for Windows, and the windows
+    # platform plugin then asks a context class that was never built whether it is software GL.
+    # Without OpenGL the answer is no.
+    sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
+        "$qt_source/src/plugins/platforms/windows/qwindowswindow.cpp"
+    cmake -S "$qt_source" -B "$work/qt-build" -G Ninja --log-level=WARNING \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" "${qt_options[@]}"
+    echo "$signature" >"$configured"
+fi
 cmake --build "$work/qt-build" -j2
 cmake --install "$work/qt-build" >/dev/null
 note "Qt built in $(((SECONDS - started) / 60)) min"
