@@ -8,10 +8,17 @@
 # is built again from scratch, which takes about half an hour on two cores. The last line of the
 # output is the folder, for -DKV7000_WINDOWS_QT=... As root, installs the Debian packages it needs
 # and adds a deb-src entry for the Debian archive the machine already uses.
+#
+#   scripts/windows-qt.sh [--fetch]
+#
+# --fetch does only what needs apt (packages, sources) and stops before the build, so that the
+# build can go on in the background while other steps install packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 toolchain=$PWD/cmake/toolchains/mingw-w64-x86_64.cmake
 started=$SECONDS
+fetch_only=false
+[[ ${1:-} == --fetch ]] && fetch_only=true
 
 note() { echo "windows-qt: $*" >&2; }
 
@@ -60,6 +67,13 @@ qt_options=(
     -DFEATURE_testlib=ON
     -DFEATURE_printsupport=ON
     -DFEATURE_sql=OFF
+    # Nothing of the tool uses TLS, DNS records, local sockets, a disk cache or touch servers.
+    -DFEATURE_ssl=OFF
+    -DFEATURE_schannel=OFF
+    -DFEATURE_dnslookup=OFF
+    -DFEATURE_localserver=OFF
+    -DFEATURE_networkdiskcache=OFF
+    -DFEATURE_tuiotouch=OFF
     -DFEATURE_dbus=OFF
     -DFEATURE_opengl=OFF
     -DFEATURE_concurrent=OFF
@@ -68,8 +82,10 @@ qt_options=(
     -DFEATURE_openssl=OFF
     # Debian's tarball leaves out the Wacom tablet header (wintab.h) this needs.
     -DFEATURE_tabletevent=OFF
-    # Stays on: without it Qt 6.4.2 fails to link its DirectWrite font database.
+    # Stays on: without it Qt 6.4.2 fails to link its DirectWrite font database. Direct2D 1.1 is
+    # only for the Direct2D platform plugin, a second windows plugin the tool does not use.
     -DFEATURE_direct2d=ON
+    -DFEATURE_direct2d1_1=OFF
     -DFEATURE_system_zlib=OFF
     -DFEATURE_system_pcre2=OFF
     -DFEATURE_system_harfbuzz=OFF
@@ -86,49 +102,59 @@ if [[ -f $stamp && $(<"$stamp") == "$signature" ]]; then
     echo "$prefix"
     exit 0
 fi
+fetched=$work/kv7000-fetched
 
-# apt-get source needs a deb-src entry. The one added mirrors the Debian archive entries the machine
-# has, in whichever of apt's two formats they are written.
-if ! apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Package:'; then
-    if ((EUID != 0)); then
-        note "apt has no deb-src entry; run as root to add one"
-        exit 1
+# The sources of the same Debian versions, once fetched, are kept until the build is done.
+sources="qt6-base $debian_version; qcustomplot"
+if [[ ! -f $fetched || $(<"$fetched") != "$sources" ]]; then
+    # apt-get source needs a deb-src entry. The one added mirrors the Debian archive entries the
+    # machine has, in whichever of apt's two formats they are written.
+    if ! apt-cache showsrc qt6-base 2>/dev/null | grep -q '^Package:'; then
+        if ((EUID != 0)); then
+            note "apt has no deb-src entry; run as root to add one"
+            exit 1
+        fi
+        added=/etc/apt/sources.list.d/kv7000-deb-src
+        shopt -s nullglob
+        for list in /etc/apt/sources.list.d/*.sources; do
+            [[ $list != "$added.sources" ]] || continue
+            awk 'BEGIN { RS = ""; ORS = "\n\n" }
+                 /Types:[^\n]*deb/ && /URIs:[^\n]*debian\.org\/debian/ {
+                     sub(/Types:[^\n]*/, "Types: deb-src")
+                     print
+                 }' "$list"
+        done >"$added.sources.new"
+        grep -hE '^deb [^#]*debian\.org/debian' /etc/apt/sources.list \
+            /etc/apt/sources.list.d/*.list 2>/dev/null |
+            sed 's/^deb /deb-src /' >"$added.list.new" || true
+        mv "$added.sources.new" "$added.sources"
+        mv "$added.list.new" "$added.list"
+        shopt -u nullglob
+        apt-get update -qq
     fi
-    added=/etc/apt/sources.list.d/kv7000-deb-src
-    shopt -s nullglob
-    for list in /etc/apt/sources.list.d/*.sources; do
-        [[ $list != "$added.sources" ]] || continue
-        awk 'BEGIN { RS = ""; ORS = "\n\n" }
-             /Types:[^\n]*deb/ && /URIs:[^\n]*debian\.org\/debian/ {
-                 sub(/Types:[^\n]*/, "Types: deb-src")
-                 print
-             }' "$list"
-    done >"$added.sources.new"
-    grep -hE '^deb [^#]*debian\.org/debian' /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
-        2>/dev/null | sed 's/^deb /deb-src /' >"$added.list.new" || true
-    mv "$added.sources.new" "$added.sources"
-    mv "$added.list.new" "$added.list"
-    shopt -u nullglob
-    apt-get update -qq
-fi
-
-# An interrupted build of the same sources and options resumes where it stopped; anything else
-# starts again from the sources.
-configured=$work/kv7000-configured
-if [[ -f $configured && $(<"$configured") == "$signature" ]]; then
-    note "resuming the build in $work"
-    qt_source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
-    qcp_source=$(find "$work" -maxdepth 1 -type d -name 'qcustomplot-*' | head -n1)
-else
-    note "building Qt $qt_version for Windows into $prefix (about 30 minutes on two cores)"
     rm -rf "$prefix" "$work"
     mkdir -p "$work"
     (cd "$work" && apt-get source -qq "qt6-base=$debian_version" qcustomplot >/dev/null 2>&1) || {
         note "apt-get source qt6-base=$debian_version qcustomplot failed"
         exit 1
     }
-    qt_source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
-    qcp_source=$(find "$work" -maxdepth 1 -type d -name 'qcustomplot-*' | head -n1)
+    echo "$sources" >"$fetched"
+fi
+if $fetch_only; then
+    note "sources in $work"
+    exit 0
+fi
+qt_source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+qcp_source=$(find "$work" -maxdepth 1 -type d -name 'qcustomplot-*' | head -n1)
+
+# An interrupted build of the same sources and options resumes where it stopped; anything else
+# is configured again.
+configured=$work/kv7000-configured
+if [[ -f $configured && $(<"$configured") == "$signature" ]]; then
+    note "resuming the build in $work"
+else
+    note "building Qt $qt_version for Windows into $prefix (about 30 minutes on two cores)"
+    rm -rf "$prefix" "$work/qt-build"
     # With OpenGL off, Qt 6.4.2 still marks dynamic OpenGL as on for Windows, and the windows
     # platform plugin then asks a context class that was never built whether it is software GL.
     # Without OpenGL the answer is no.

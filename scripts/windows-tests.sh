@@ -15,6 +15,11 @@
 # Every wine prefix maps COM1 to COM25 before any Windows program runs (scripts/wine-prefix.sh);
 # none ever reaches the system's serial devices. As root, installs the Debian packages it needs.
 # Prints the time of each step. Exits non-zero at the first failure.
+#
+#   scripts/windows-tests.sh [--prepare]
+#
+# --prepare installs the packages and fetches Qt's sources, then stops: what needs apt is done, and
+# scripts/windows-qt.sh can build in the background while other work installs packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -60,6 +65,11 @@ if ((${#missing[@]} > 0)); then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [[ ${1:-} == --prepare ]]; then
+    scripts/windows-qt.sh --fetch >/dev/null
+    exit 0
 fi
 
 step "Qt for Windows"

@@ -14,7 +14,12 @@ class IsolatedSettings {
 public:
     IsolatedSettings() {
         QCoreApplication::setOrganizationName(QStringLiteral("kv7000"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
+#ifdef Q_OS_WIN
+        // Windows keeps native settings in the registry, where no path can move them: the test's
+        // settings are a file in its folder instead.
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+#endif
+        QSettings::setPath(QSettings::defaultFormat(), QSettings::UserScope, m_folder.path());
     }
 
 private:

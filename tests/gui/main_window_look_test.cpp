@@ -11,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -28,6 +29,13 @@ const QColor Red(255, 0, 0);
 const QColor BlackText(0, 0, 0);
 const QColor WindowGrey(224, 224, 224);
 const QString IndicatorTip = QStringLiteral("数据采集通讯状态指示");
+
+// The offscreen platform on Windows has no fonts and draws every glyph as a square box, so what
+// depends on the widths of real glyphs can only be checked where there are fonts.
+bool platformHasFonts() {
+    return !QFontDatabase::families().isEmpty();
+}
+constexpr const char* NoFonts = "the platform has no fonts: every glyph is a square box";
 
 } // namespace
 
@@ -216,6 +224,9 @@ void MainWindowLookTest::textsFitTheirControlsInThePlatformsFont_data() {
 }
 
 void MainWindowLookTest::textsFitTheirControlsInThePlatformsFont() {
+    if (!platformHasFonts()) {
+        QSKIP(NoFonts);
+    }
     QFETCH(QString, control);
     const QWidget* shown = widget(control.toLatin1().constData());
     const QString text = gui_test::shownText(shown);
@@ -231,6 +242,9 @@ void MainWindowLookTest::textsFitTheirControlsInThePlatformsFont() {
 
 // The CRC's last byte once wrapped onto a second line that the box has no room to show.
 void MainWindowLookTest::aWholeRequestStaysOnTheSentBoxsOneLine() {
+    if (!platformHasFonts()) {
+        QSKIP(NoFonts);
+    }
     auto* sent = m_window->window().control<QPlainTextEdit>("txtCommand");
     for (const char* frame : {"FA 06 0A 01 27 10 D4 65 ", "DD DD DD DD DD DD DD DD "}) {
         sent->setPlainText(QString::fromLatin1(frame));
@@ -242,6 +256,9 @@ void MainWindowLookTest::aWholeRequestStaysOnTheSentBoxsOneLine() {
 // The status bar gives each part the room of its text; where the window has not room for all,
 // the texts end in "…" and the window keeps its size.
 void MainWindowLookTest::longStatusTextsAreShortenedAndTheWindowKeepsItsSize() {
+    if (!platformHasFonts()) {
+        QSKIP(NoFonts);
+    }
     ShellWindow& window = m_window->shell();
     const QSize size = window.size();
     window.portStatus()->setText(
