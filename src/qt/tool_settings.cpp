@@ -158,7 +158,7 @@ void ToolSettings::setNetworkPorts(const std::map<int, QString>& ports) {
     for (const auto& [number, entry] : ports) {
         lines.append(QStringLiteral("%1=%2").arg(number).arg(entry));
     }
-    m_settings.setValue(NetworkPortsKey, lines);
+    store(NetworkPortsKey, lines);
 }
 
 std::optional<std::chrono::milliseconds> ToolSettings::connectTimeout() const {
@@ -169,7 +169,7 @@ std::optional<std::chrono::milliseconds> ToolSettings::connectTimeout() const {
 }
 
 void ToolSettings::setConnectTimeout(std::chrono::milliseconds timeout) {
-    m_settings.setValue(ConnectTimeoutKey, static_cast<qlonglong>(timeout.count()));
+    store(ConnectTimeoutKey, static_cast<qlonglong>(timeout.count()));
 }
 
 std::optional<std::chrono::milliseconds> ToolSettings::roundTripAllowance() const {
@@ -180,7 +180,7 @@ std::optional<std::chrono::milliseconds> ToolSettings::roundTripAllowance() cons
 }
 
 void ToolSettings::setRoundTripAllowance(std::chrono::milliseconds allowance) {
-    m_settings.setValue(RoundTripKey, static_cast<qlonglong>(allowance.count()));
+    store(RoundTripKey, static_cast<qlonglong>(allowance.count()));
 }
 
 DtuListenTexts ToolSettings::dtuListen() const {

@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace kv7000 {
@@ -73,6 +74,8 @@ private slots:
     void onlyTheTextsTheToolWritesAreTaken_data();
     void onlyTheTextsTheToolWritesAreTaken();
     void settingsThatCannotBeSavedAreReportedOnce();
+    void everyChoiceThatCannotBeSavedIsReported_data();
+    void everyChoiceThatCannotBeSavedIsReported();
     void aDataLogThatCannotBeWrittenIsToldAndNotKept();
     void aDataLogThatStopsTakingRowsIsShownUntilItTakesThemAgain();
     void theDataLogCannotBeTheFileOfTheExchangeLog();
@@ -246,6 +249,52 @@ void ToolSettingsTest::settingsThatCannotBeSavedAreReportedOnce() {
     QTest::qWait(50);
     QVERIFY(!closer.seen.has_value());
     QVERIFY(notAFolder.remove());
+}
+
+using SettingsChoice = std::function<void(ToolSettings&)>;
+
+void ToolSettingsTest::everyChoiceThatCannotBeSavedIsReported_data() {
+    QTest::addColumn<SettingsChoice>("choose");
+    const auto row = [](const char* name, SettingsChoice choose) {
+        QTest::newRow(name) << std::move(choose);
+    };
+    row("language", [](ToolSettings& settings) { settings.setLanguage(Language::English); });
+    row("margin", [](ToolSettings& settings) { settings.setTurnaroundMargin(750ms); });
+    row("wakeWait", [](ToolSettings& settings) { settings.setWakeWait(true); });
+    row("probeInterval", [](ToolSettings& settings) { settings.setProbeInterval(2000ms); });
+    row("expiry", [](ToolSettings& settings) { settings.setExpiry(90s); });
+    row("hiddenOutcomes",
+        [](ToolSettings& settings) { settings.setHiddenOutcomes({Outcome::Noise}); });
+    row("valueLog", [](ToolSettings& settings) { settings.setValueLogPath(QStringLiteral("v")); });
+    row("networkPorts", [](ToolSettings& settings) {
+        settings.setNetworkPorts({{3, QStringLiteral("tcp://127.0.0.1:4001")}});
+    });
+    row("connectTimeout", [](ToolSettings& settings) { settings.setConnectTimeout(3000ms); });
+    row("roundTrip", [](ToolSettings& settings) { settings.setRoundTripAllowance(200ms); });
+    row("dtuListen", [](ToolSettings& settings) {
+        DtuListenTexts texts;
+        texts.listen = QStringLiteral("127.0.0.1:9000");
+        settings.setDtuListen(texts);
+    });
+}
+
+// Whatever the choice, a settings file that cannot be written is told, with its name.
+void ToolSettingsTest::everyChoiceThatCannotBeSavedIsReported() {
+    QFETCH(SettingsChoice, choose);
+    const QString file = QSettings().fileName();
+    const QString folder = QFileInfo(file).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile notAFolder(folder);
+    QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    std::optional<QString> reported;
+    {
+        ToolSettings settings;
+        settings.setOnSaveFailed([&reported](const QString& failed) { reported = failed; });
+        choose(settings);
+    }
+    QVERIFY(notAFolder.remove());
+    QCOMPARE(reported, std::optional(file));
 }
 
 void ToolSettingsTest::aDataLogThatCannotBeWrittenIsToldAndNotKept() {
