@@ -117,14 +117,17 @@ stop_sensor() {
 }
 
 # Runs kv7000-tool.exe ($1) under wine with the rest as its arguments and the script on stdin;
-# its output goes to $work/out.
+# its output goes to $work/out, its Windows line ends made Unix ones.
 run_tool() {
     local exe=$1
     shift
-    timeout 300 "$WINE" "$exe" "$@" >"$work/out" 2>&1 || {
+    local status=0
+    timeout 300 "$WINE" "$exe" "$@" >"$work/out" 2>&1 || status=$?
+    sed -i 's/\r$//' "$work/out"
+    if ((status != 0)); then
         cat "$work/out"
         fail "$(basename "$exe") $* failed"
-    }
+    fi
 }
 expect_line() {
     grep -qE "$1" "$work/out" || {
@@ -248,7 +251,10 @@ expect_line '^txtState= 01 06 0A 03 01 2C 7A 5F'
 expect_line 'answered=2 noreply=0'
 
 # The window, drawn by Windows' own platform on a virtual display; the Chinese texts need a CJK
-# font in the prefix, as a Chinese Windows has one.
+# font in the prefix, as a Chinese Windows has one. The prefix's desktop, started by the script
+# run without a display, goes first: a window would open on it and never reach X.
+"$WINESERVER" -k
+"$WINESERVER" -w
 cp /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$WINEPREFIX/drive_c/windows/Fonts/"
 pictures=$root/$build/pictures
 mkdir -p "$pictures"
@@ -256,17 +262,23 @@ display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 children+=($!)
 export DISPLAY=$display
+# The X window of the program's own window: titled, and neither wine's input method nor a helper.
+form_window() {
+    xwininfo -root -children 2>/dev/null |
+        awk '/\("kv7000-tool.exe"/ && !/has no name/ && !/Default IME/ { print $1; exit }'
+}
 for language in zh en; do
     "$WINE" "$installed_exe" --lang "$language" >"$work/window-$language.log" 2>&1 &
     window_pid=$!
-    # Shown once X knows a window of the program that is at least the form's size.
+    # Shown once X knows the program's window with its title; painted, and perhaps made again by
+    # Qt under another id, a moment later.
     waited=0
-    until xwininfo -root -children 2>/dev/null | grep -q 'kv7000-tool.exe'; do
+    until [[ -n $(form_window) ]]; do
         ((waited++ < 600)) || fail "the window ($language) did not come up"
         sleep 0.2
     done
-    sleep 3
-    import -window root "$pictures/window-$language.png"
+    sleep 5
+    import -window "$(form_window)" "$pictures/window-$language.png"
     "$WINESERVER" -k
     wait "$window_pid" 2>/dev/null || true
     "$WINESERVER" -p </dev/null >/dev/null 2>&1
