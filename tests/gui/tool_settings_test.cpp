@@ -31,6 +31,17 @@ using namespace std::chrono_literals;
 
 const QString MissingDevice = QStringLiteral("/nonexistent/kv7000-test-port");
 
+// A file where the settings' folder should be: nobody, not even root, can make the settings file
+// in it, while reading finds none.
+bool putFileInPlaceOfFolder(QFile& notAFolder) {
+    if (!QDir(notAFolder.fileName()).removeRecursively() ||
+        !notAFolder.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    notAFolder.close();
+    return true;
+}
+
 std::unique_ptr<ToolWindow> openWindow(ToolPort& port) {
     auto window = std::make_unique<ToolWindow>(port);
     window->load();
@@ -225,14 +236,9 @@ void ToolSettingsTest::onlyTheTextsTheToolWritesAreTaken() {
 }
 
 void ToolSettingsTest::settingsThatCannotBeSavedAreReportedOnce() {
-    // A file where the settings' folder should be: nobody, not even root, can make the settings
-    // file in it, while reading finds none.
     const QString file = QSettings().fileName();
-    const QString folder = QFileInfo(file).absolutePath();
-    QVERIFY(QDir(folder).removeRecursively());
-    QFile notAFolder(folder);
-    QVERIFY(notAFolder.open(QIODevice::WriteOnly));
-    notAFolder.close();
+    QFile notAFolder(QFileInfo(file).absolutePath());
+    QVERIFY(putFileInPlaceOfFolder(notAFolder));
     auto window = openWindow(*m_port);
     window->shell().show();
     {
@@ -282,11 +288,8 @@ void ToolSettingsTest::everyChoiceThatCannotBeSavedIsReported_data() {
 void ToolSettingsTest::everyChoiceThatCannotBeSavedIsReported() {
     QFETCH(SettingsChoice, choose);
     const QString file = QSettings().fileName();
-    const QString folder = QFileInfo(file).absolutePath();
-    QVERIFY(QDir(folder).removeRecursively());
-    QFile notAFolder(folder);
-    QVERIFY(notAFolder.open(QIODevice::WriteOnly));
-    notAFolder.close();
+    QFile notAFolder(QFileInfo(file).absolutePath());
+    QVERIFY(putFileInPlaceOfFolder(notAFolder));
     std::optional<QString> reported;
     {
         ToolSettings settings;
