@@ -74,6 +74,46 @@ qt_options=(
     -DFEATURE_localserver=OFF
     -DFEATURE_networkdiskcache=OFF
     -DFEATURE_tuiotouch=OFF
+    -DFEATURE_http=OFF
+    -DFEATURE_socks5=OFF
+    -DFEATURE_udpsocket=OFF
+    -DFEATURE_gssapi=OFF
+    -DFEATURE_sspi=OFF
+    -DFEATURE_networklistmanager=OFF
+    # Widgets and documents the tool never shows, and image formats it never reads. Each is a few
+    # of Qt's heaviest files; together about a sixth of Qt's build.
+    -DFEATURE_graphicsview=OFF
+    -DFEATURE_graphicseffect=OFF
+    -DFEATURE_mdiarea=OFF
+    -DFEATURE_dockwidget=OFF
+    -DFEATURE_calendarwidget=OFF
+    -DFEATURE_datetimeedit=OFF
+    -DFEATURE_wizard=OFF
+    -DFEATURE_colordialog=OFF
+    -DFEATURE_fontdialog=OFF
+    -DFEATURE_fontcombobox=OFF
+    -DFEATURE_errormessage=OFF
+    -DFEATURE_progressdialog=OFF
+    -DFEATURE_splashscreen=OFF
+    -DFEATURE_commandlinkbutton=OFF
+    -DFEATURE_keysequenceedit=OFF
+    -DFEATURE_lcdnumber=OFF
+    -DFEATURE_dial=OFF
+    -DFEATURE_toolbox=OFF
+    -DFEATURE_columnview=OFF
+    -DFEATURE_undoview=OFF
+    -DFEATURE_undocommand=OFF
+    -DFEATURE_datawidgetmapper=OFF
+    -DFEATURE_syntaxhighlighter=OFF
+    -DFEATURE_textbrowser=OFF
+    -DFEATURE_systemtrayicon=OFF
+    -DFEATURE_sessionmanager=OFF
+    -DFEATURE_textodfwriter=OFF
+    -DFEATURE_textmarkdownreader=OFF
+    -DFEATURE_textmarkdownwriter=OFF
+    -DFEATURE_movie=OFF
+    -DFEATURE_gif=OFF
+    -DFEATURE_jpeg=OFF
     -DFEATURE_dbus=OFF
     -DFEATURE_opengl=OFF
     -DFEATURE_concurrent=OFF
@@ -90,12 +130,10 @@ qt_options=(
     -DFEATURE_system_pcre2=OFF
     -DFEATURE_system_harfbuzz=OFF
     -DFEATURE_system_freetype=OFF
-    -DFEATURE_system_libpng=OFF
-    -DFEATURE_system_libjpeg=OFF
+    -DFEATURE_system_png=OFF
     -DFEATURE_system_doubleconversion=OFF
-    -DFEATURE_system_md4c=OFF
 )
-signature="qtbase $debian_version; qcustomplot; dynamicgl guard; ${qt_options[*]}"
+signature="qtbase $debian_version; qcustomplot; dynamicgl guard; no hb-subset; ${qt_options[*]}"
 
 if [[ -f $stamp && $(<"$stamp") == "$signature" ]]; then
     note "reusing $prefix"
@@ -160,6 +198,9 @@ else
     # Without OpenGL the answer is no.
     sed -i 's/^#if QT_CONFIG(dynamicgl)$/#if QT_CONFIG(dynamicgl) \&\& QT_CONFIG(opengl)/' \
         "$qt_source/src/plugins/platforms/windows/qwindowswindow.cpp"
+    # HarfBuzz's font subsetter is never called by Qt (it subsets fonts for PDF itself), and its
+    # files are among the slowest of the whole build.
+    sed -i '/src\/hb-subset/d' "$qt_source/src/3rdparty/harfbuzz-ng/CMakeLists.txt"
     cmake -S "$qt_source" -B "$work/qt-build" -G Ninja --log-level=WARNING \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_INSTALL_PREFIX="$prefix" "${qt_options[@]}"
     echo "$signature" >"$configured"
