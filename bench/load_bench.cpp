@@ -1,8 +1,9 @@
 // What polling costs, side by side, and how soon the tool is up. In one run, against one external
 // virtual sensor (kv7000-sensor on its own pty), each master reading 7 registers every 50 ms:
 //   - kv7000-tool --port COM1=DEVICE --script (headless), the tool's window doing the same on the
-//     offscreen platform, mbpoll -l 50, and a minimal libmodbus loop (libmodbus_poll): CPU per
-//     poll from /proc/PID/task/*/schedstat after a warm-up, in rounds whose order rotates, and the
+//     offscreen platform, mbpoll -l 50, a minimal libmodbus loop (libmodbus_poll) and the least
+//     a Qt program does to poll (qt_poll_floor, the floor of the tool's platform): CPU per poll
+//     from /proc/PID/task/*/schedstat after a warm-up, in rounds whose order rotates, and the
 //     median of the per-round ratios;
 //   - system calls per poll of each, counted by strace -c -f attached after the warm-up;
 //   - the round trip of a read against modbus_read_registers (round_trip_bench, run from here);
@@ -19,7 +20,7 @@
 #include "bench_support.h"
 #include "qt/main_window.h"
 #include "qt/port_map.h"
-#include "qt/qt_serial_port.h"
+#include "qt/tool_port.h"
 #include "qt/tool_window.h"
 #include "qt/virtual_sensor.h"
 
@@ -55,6 +56,7 @@ constexpr int RoundTripReads = 1000;
 
 // Goals.
 constexpr double MostCpuRatioToPeers = 1.0;
+constexpr double MostCpuRatioToFloor = 1.2;
 constexpr double MostSyscallsPerPoll = 6.0;
 constexpr double MostRoundTripRatio = 1.0;
 constexpr double MostWindowRatio = 2.5;
@@ -66,9 +68,10 @@ constexpr double MostWindowStartMs = 300.0;
 const char* const PollChild = "--window-poll";
 const char* const ShownChild = "--window-shown";
 
-enum class Contender { Script, Window, Mbpoll, Libmodbus };
-constexpr std::array<Contender, 4> Contenders = {Contender::Script, Contender::Window,
-                                                 Contender::Mbpoll, Contender::Libmodbus};
+enum class Contender { Script, Window, Mbpoll, Libmodbus, QtFloor };
+constexpr std::array<Contender, 5> Contenders = {Contender::Script, Contender::Window,
+                                                 Contender::Mbpoll, Contender::Libmodbus,
+                                                 Contender::QtFloor};
 
 const char* nameOf(Contender contender) {
     switch (contender) {
@@ -80,6 +83,8 @@ const char* nameOf(Contender contender) {
         return "mbpoll -l 50";
     case Contender::Libmodbus:
         return "minimal libmodbus loop";
+    case Contender::QtFloor:
+        return "minimal Qt loop (the floor)";
     }
     return "";
 }
@@ -221,6 +226,10 @@ std::unique_ptr<QProcess> startContender(Contender contender, const QString& dev
         break;
     case Contender::Libmodbus:
         process->start(QStringLiteral(KV7000_BENCH_LIBMODBUS_POLL),
+                       {device, QString::number(IntervalMs)});
+        break;
+    case Contender::QtFloor:
+        process->start(QStringLiteral(KV7000_BENCH_QT_FLOOR),
                        {device, QString::number(IntervalMs)});
         break;
     }
@@ -399,7 +408,7 @@ public:
         } else {
             ports.setDevice(1, device);
         }
-        m_port = std::make_unique<QtSerialPort>(ports);
+        m_port = std::make_unique<ToolPort>(ports);
         m_window = std::make_unique<ToolWindow>(*m_port);
         m_window->load();
         m_window->shell().centreOnScreen();
@@ -410,7 +419,7 @@ public:
 
 private:
     std::unique_ptr<VirtualSensor> m_sensor;
-    std::unique_ptr<QtSerialPort> m_port;
+    std::unique_ptr<ToolPort> m_port;
     std::unique_ptr<ToolWindow> m_window;
 };
 
@@ -522,6 +531,7 @@ int main(int argc, char** argv) {
     const auto& window = runs[index(Contender::Window)];
     const Ratio toMbpoll = ratioOf(script, runs[index(Contender::Mbpoll)]);
     const Ratio toLibmodbus = ratioOf(script, runs[index(Contender::Libmodbus)]);
+    const Ratio toFloor = ratioOf(script, runs[index(Contender::QtFloor)]);
     const Ratio windowToScript = ratioOf(window, script);
     const std::optional<double> scriptCalls = syscalls[index(Contender::Script)];
     const double tripRatio =
@@ -535,48 +545,49 @@ int main(int argc, char** argv) {
         windowPeak = std::max(windowPeak, run.resident.peak);
     }
 
-    std::cout << "Polling every " << IntervalMs << " ms against one kv7000-sensor, " << Rounds
-              << " rounds in rotated order, " << WarmUpMs / 1000 << " s warm-up, " << seconds
-              << " s a measurement\n"
-              << machineLine() << "\n\n"
-              << "| goal | figure | goal | met |\n|---|---|---|---|\n"
-              << goalRow("1. headless CPU per poll / mbpoll, median of the round ratios",
-                         ratioFigure(toMbpoll), "at most 1.0",
-                         toMbpoll.median > 0.0 && toMbpoll.median <= MostCpuRatioToPeers)
-              << goalRow("1. headless CPU per poll / minimal libmodbus loop",
-                         ratioFigure(toLibmodbus), "at most 1.0",
-                         toLibmodbus.median > 0.0 && toLibmodbus.median <= MostCpuRatioToPeers)
-              << goalRow("1. headless system calls per poll (strace -c -f)",
-                         scriptCalls ? fixed(*scriptCalls, 2) : "-", "at most 6",
-                         scriptCalls && *scriptCalls <= MostSyscallsPerPoll)
-              << goalRow("2. round trip median / modbus_read_registers (p99 no goal)",
-                         fixed(tripRatio, 2) + " (" + fixed(trip.tool.median, 0) + " µs / " +
-                             fixed(trip.libmodbus.median, 0) + " µs; p99 " +
-                             fixed(trip.tool.p99, 0) + " µs / " + fixed(trip.libmodbus.p99, 0) +
-                             " µs)",
-                         "at most 1.0",
-                         trip.measured && tripRatio > 0.0 && tripRatio <= MostRoundTripRatio)
-              << goalRow("3. window CPU per poll / headless, same run", ratioFigure(windowToScript),
-                         "at most 2.5",
-                         windowToScript.median > 0.0 && windowToScript.median <= MostWindowRatio)
-              << goalRow("4. headless start-up CPU to the first request, --port, median of " +
-                             std::to_string(StartupRuns),
-                         fixed(startup.median, 1) + " ms", "at most 15 ms",
-                         startup.median > 0.0 && startup.median <= MostStartupCpuMs)
-              << goalRow("headless CPU share of one core, mean of the rounds",
-                         fixed(scriptShare, 2) + " %", "under 1 %",
-                         scriptShare > 0.0 && scriptShare < MostScriptShare)
-              << goalRow("window resident memory while polling, peak", fixed(windowPeak, 1) + " MB",
-                         "under 60 MB", windowPeak > 0.0 && windowPeak < MostWindowResidentMb)
-              << goalRow("start to window shown, median (p99) of " +
-                             std::to_string(startTimes.size()) + " of " + std::to_string(starts),
-                         fixed(windowStart.median, 0) + " ms (" + fixed(windowStart.p99, 0) +
-                             " ms)",
-                         "under 300 ms",
-                         windowStart.median > 0.0 && windowStart.median < MostWindowStartMs)
-              << "\n| contender | CPU per poll µs, rounds 1 / 2 / 3 | polls a round | CPU share "
-                 "of one core | system calls per poll | resident MB (peak) |\n"
-                 "|---|---|---|---|---|---|\n";
+    std::cout
+        << "Polling every " << IntervalMs << " ms against one kv7000-sensor, " << Rounds
+        << " rounds in rotated order, " << WarmUpMs / 1000 << " s warm-up, " << seconds
+        << " s a measurement\n"
+        << machineLine() << "\n\n"
+        << "| goal | figure | goal | met |\n|---|---|---|---|\n"
+        << goalRow("1. headless CPU per poll / mbpoll, median of the round ratios",
+                   ratioFigure(toMbpoll), "at most 1.0",
+                   toMbpoll.median > 0.0 && toMbpoll.median <= MostCpuRatioToPeers)
+        << goalRow("1. headless CPU per poll / minimal libmodbus loop", ratioFigure(toLibmodbus),
+                   "at most 1.0",
+                   toLibmodbus.median > 0.0 && toLibmodbus.median <= MostCpuRatioToPeers)
+        << goalRow("1. headless CPU per poll / minimal Qt loop (the floor)", ratioFigure(toFloor),
+                   "at most 1.2", toFloor.median > 0.0 && toFloor.median <= MostCpuRatioToFloor)
+        << goalRow("1. headless system calls per poll (strace -c -f)",
+                   scriptCalls ? fixed(*scriptCalls, 2) : "-", "at most 6",
+                   scriptCalls && *scriptCalls <= MostSyscallsPerPoll)
+        << goalRow("2. round trip median / modbus_read_registers (p99 no goal)",
+                   fixed(tripRatio, 2) + " (" + fixed(trip.tool.median, 0) + " µs / " +
+                       fixed(trip.libmodbus.median, 0) + " µs; p99 " + fixed(trip.tool.p99, 0) +
+                       " µs / " + fixed(trip.libmodbus.p99, 0) + " µs)",
+                   "at most 1.0",
+                   trip.measured && tripRatio > 0.0 && tripRatio <= MostRoundTripRatio)
+        << goalRow("3. window CPU per poll / headless, same run", ratioFigure(windowToScript),
+                   "at most 2.5",
+                   windowToScript.median > 0.0 && windowToScript.median <= MostWindowRatio)
+        << goalRow("4. headless start-up CPU to the first request, --port, median of " +
+                       std::to_string(StartupRuns),
+                   fixed(startup.median, 1) + " ms", "at most 15 ms",
+                   startup.median > 0.0 && startup.median <= MostStartupCpuMs)
+        << goalRow("headless CPU share of one core, mean of the rounds",
+                   fixed(scriptShare, 2) + " %", "under 1 %",
+                   scriptShare > 0.0 && scriptShare < MostScriptShare)
+        << goalRow("window resident memory while polling, peak", fixed(windowPeak, 1) + " MB",
+                   "under 60 MB", windowPeak > 0.0 && windowPeak < MostWindowResidentMb)
+        << goalRow("start to window shown, median (p99) of " + std::to_string(startTimes.size()) +
+                       " of " + std::to_string(starts),
+                   fixed(windowStart.median, 0) + " ms (" + fixed(windowStart.p99, 0) + " ms)",
+                   "under 300 ms",
+                   windowStart.median > 0.0 && windowStart.median < MostWindowStartMs)
+        << "\n| contender | CPU per poll µs, rounds 1 / 2 / 3 | polls a round | CPU share "
+           "of one core | system calls per poll | resident MB (peak) |\n"
+           "|---|---|---|---|---|---|\n";
     for (std::size_t at = 0; at < Contenders.size(); ++at) {
         std::string perPoll;
         std::string polls;

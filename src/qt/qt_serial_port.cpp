@@ -156,12 +156,18 @@ bool QtSerialPort::Output(std::span<const std::uint8_t> bytes) {
 }
 
 bool QtSerialPort::readArrived() {
-    const QByteArray chunk = m_port.readAll();
-    if (chunk.isEmpty()) {
+    // Read into a buffer kept between reads: a poll takes what arrived several times (on the
+    // notification, for Input, before emptying), mostly finding nothing.
+    const qint64 available = m_port.bytesAvailable();
+    if (available <= 0) {
         return false;
     }
-    const auto* first = reinterpret_cast<const std::uint8_t*>(chunk.constData());
-    const std::span<const std::uint8_t> bytes(first, static_cast<std::size_t>(chunk.size()));
+    m_chunk.resize(static_cast<std::size_t>(available));
+    const qint64 read = m_port.read(reinterpret_cast<char*>(m_chunk.data()), available);
+    if (read <= 0) {
+        return false;
+    }
+    const std::span<const std::uint8_t> bytes(m_chunk.data(), static_cast<std::size_t>(read));
     m_receiver.arrive(bytes);
     if (m_observer != nullptr) {
         m_observer->bytesArrived(bytes, LineClock::now());

@@ -5,6 +5,8 @@
 
 #include <QObject>
 #include <QSerialPort>
+#include <cstdint>
+#include <vector>
 
 namespace kv7000 {
 
@@ -64,6 +66,7 @@ private:
     std::int16_t m_commPort = 1;
     std::string m_settings = "9600,N,8,1";
     SerialReceiver m_receiver;
+    std::vector<std::uint8_t> m_chunk;
     // Set while a readyRead is handled whose read left the driver empty.
     bool m_driverDrained = false;
     CommEventHandler m_onComm;

@@ -59,7 +59,7 @@ void WindowBinder::bindLists() {
     for (const std::string_view name : wireNames(WireKind::List)) {
         ListControl* list = findList(m_tool.window, name);
         auto* combo = requiredWidget<QComboBox>(m_window, name);
-        m_lists.push_back({list, combo});
+        m_lists.push_back({list, combo, {}});
         // Only the port and baud lists have a click handler; the others are display only.
         if (findWire(name, WireKind::List)->handler) {
             connect(combo, &QComboBox::activated, this, [this, list](int index) {
@@ -107,7 +107,7 @@ void WindowBinder::refresh() {
     for (const LabelView& view : m_labels) {
         view.widget->setText(qText(view.label->caption));
     }
-    for (const ListView& view : m_lists) {
+    for (ListView& view : m_lists) {
         showList(view);
     }
     showIndicator();
@@ -156,13 +156,11 @@ void WindowBinder::showField(const FieldView& view) {
     }
 }
 
-void WindowBinder::showList(const ListView& view) {
+void WindowBinder::showList(ListView& view) {
     QComboBox* combo = view.widget;
     const auto& entries = view.list->entries();
-    bool same = combo->count() == static_cast<int>(entries.size());
-    for (int i = 0; same && i < combo->count(); ++i) {
-        same = combo->itemText(i) == coreText(entries[static_cast<std::size_t>(i)]);
-    }
+    const bool same =
+        entries == view.shownEntries && combo->count() == static_cast<int>(entries.size());
     if (!same) {
         combo->clear();
         for (const std::string& entry : entries) {
@@ -173,6 +171,7 @@ void WindowBinder::showList(const ListView& view) {
                 combo->setItemData(i, portToolTip(i), Qt::ToolTipRole);
             }
         }
+        view.shownEntries = entries;
     }
     // With no entry chosen the list still shows its text: the entry of that text where there is
     // one (the display-only lists, the port list before start-up), else the text alone.
@@ -181,8 +180,12 @@ void WindowBinder::showList(const ListView& view) {
     combo->setCurrentIndex(selected >= 0 ? selected : combo->findText(text));
     combo->setPlaceholderText(text);
     if (combo == m_portList) {
-        combo->setToolTip(combo->currentIndex() < 0 ? QString{}
-                                                    : portToolTip(combo->currentIndex()));
+        const QString tip =
+            combo->currentIndex() < 0 ? QString{} : portToolTip(combo->currentIndex());
+        // Setting a tool tip sends the widget an event even when it is the same.
+        if (combo->toolTip() != tip) {
+            combo->setToolTip(tip);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <array>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -46,6 +47,9 @@ private:
     struct ListView {
         const ListControl* list;
         QComboBox* widget;
+        // The entries last written into the widget: the same entries are not compared again item
+        // by item at every refresh.
+        std::vector<std::string> shownEntries;
     };
 
     void bindButtons();
@@ -54,7 +58,7 @@ private:
     void bindIndicator();
     void showIndicator();
     void showField(const FieldView& view);
-    void showList(const ListView& view);
+    void showList(ListView& view);
     QString portToolTip(int index) const;
 
     Tool& m_tool;

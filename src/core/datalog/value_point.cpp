@@ -68,6 +68,7 @@ std::optional<ValuePoint> valuePoint(const Exchange& exchange, WallTime time) {
     point.firstRegister = first;
     const std::size_t count = frame[ByteCountIndex] / 2;
     const std::size_t fit = std::min(count, (frame.size() - RegisterFrameOverhead) / 2);
+    point.registers.reserve(fit);
     for (std::size_t k = 0; k < fit; ++k) {
         const std::size_t high = FirstRegisterIndex + 2 * k;
         point.registers.push_back(static_cast<std::uint16_t>(frame[high] << 8 | frame[high + 1]));

@@ -263,7 +263,12 @@ void ExchangeMonitor::forgetUnanswered(LineTime now) {
 }
 
 void ExchangeMonitor::endFrame() {
-    Frame frame = std::exchange(m_frame, {});
+    // The frame leaves as a copy of its own size, which becomes the exchange's reply; the buffer
+    // keeps its room for the next frame, so that a poll does not grow it byte by byte again.
+    Frame frame{
+        {m_frame.bytes.begin(), m_frame.bytes.end()}, m_frame.first, m_frame.last, m_frame.shown};
+    m_frame.bytes.clear();
+    m_frame.shown = false;
     const std::span<const std::uint8_t> bytes = frame.bytes;
     forgetUnanswered(frame.last);
     if (crcValid(bytes)) {
@@ -274,7 +279,7 @@ void ExchangeMonitor::endFrame() {
         // A damaged reply: the oldest waiting request it is shaped for.
         for (std::size_t i = 0; i < m_pending.size(); ++i) {
             if (hasReplyShape(m_pending[i].request, bytes)) {
-                endWaiting(i, Outcome::BadCrc, bytes, frame.last);
+                endWaiting(i, Outcome::BadCrc, std::move(frame.bytes), frame.last);
                 return;
             }
         }
@@ -301,7 +306,8 @@ bool ExchangeMonitor::pairWithRequest(std::vector<std::uint8_t>& frame, LineTime
         const bool waitingFound = waiting != m_pending.end();
         if (waitingFound) {
             const auto index = static_cast<std::size_t>(waiting - m_pending.begin());
-            endWaiting(index, judged(waiting->request, frame, wanted), frame, last);
+            const Outcome outcome = judged(waiting->request, frame, wanted);
+            endWaiting(index, outcome, std::move(frame), last);
             return true;
         }
         if (lateFound) {
@@ -325,12 +331,12 @@ void ExchangeMonitor::endLate(std::size_t index, std::vector<std::uint8_t>& fram
 }
 
 void ExchangeMonitor::endWaiting(std::size_t index, Outcome outcome,
-                                 std::span<const std::uint8_t> reply, LineTime last) {
+                                 std::vector<std::uint8_t> reply, LineTime last) {
     Pending pending = std::move(m_pending[index]);
     m_pending.erase(m_pending.begin() + static_cast<std::ptrdiff_t>(index));
     Exchange& record = pending.record;
     record.outcome = outcome;
-    record.reply.assign(reply.begin(), reply.end());
+    record.reply = std::move(reply);
     record.roundTrip = last - record.sent;
     if (outcome == Outcome::Exception) {
         record.exceptionCode = record.reply[ExceptionCodeIndex];

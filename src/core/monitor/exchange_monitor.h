@@ -102,7 +102,7 @@ private:
     void endFrame();
     bool pairWithRequest(std::vector<std::uint8_t>& frame, LineTime last, bool shown);
     void endLate(std::size_t index, std::vector<std::uint8_t>& frame, LineTime last);
-    void endWaiting(std::size_t index, Outcome outcome, std::span<const std::uint8_t> reply,
+    void endWaiting(std::size_t index, Outcome outcome, std::vector<std::uint8_t> reply,
                     LineTime last);
     void endUnanswered(std::size_t index);
     void endUnasked(std::vector<std::uint8_t> bytes, LineTime first);

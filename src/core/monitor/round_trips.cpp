@@ -5,6 +5,7 @@
 namespace kv7000 {
 
 void RoundTrips::add(LineDuration roundTrip) {
+    m_summary.reset();
     if (m_latest.empty()) {
         m_min = roundTrip;
         m_max = roundTrip;
@@ -20,17 +21,19 @@ void RoundTrips::add(LineDuration roundTrip) {
 }
 
 std::optional<RoundTripSummary> RoundTrips::summary() const {
-    if (m_latest.empty()) {
-        return std::nullopt;
+    if (m_latest.empty() || m_summary) {
+        return m_summary;
     }
-    auto sorted = m_latest;
+    auto& sorted = m_sorted;
+    sorted.assign(m_latest.begin(), m_latest.end());
     const auto upper = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
     std::nth_element(sorted.begin(), upper, sorted.end());
     LineDuration median = *upper;
     if (sorted.size() % 2 == 0) {
         median = (*std::max_element(sorted.begin(), upper) + median) / 2;
     }
-    return RoundTripSummary{m_min, median, m_max};
+    m_summary = RoundTripSummary{m_min, median, m_max};
+    return m_summary;
 }
 
 } // namespace kv7000

@@ -25,6 +25,10 @@ public:
 
 private:
     std::vector<LineDuration> m_latest;
+    // The summary since the last add, and the room its median is found in: the status shows it
+    // after every exchange and every handler.
+    mutable std::optional<RoundTripSummary> m_summary;
+    mutable std::vector<LineDuration> m_sorted;
     std::size_t m_oldest = 0;
     LineDuration m_min{};
     LineDuration m_max{};

@@ -1,18 +1,34 @@
 #include "protocol/crc16.h"
 
+#include <array>
+
 namespace kv7000 {
+namespace {
+
+constexpr std::uint16_t Polynomial = 0xA001;
+
+// The CRC of each byte value alone, from a zero start: a frame's CRC then takes one lookup a byte
+// instead of eight shifts, every reply being checked more than once on its way in.
+constexpr std::array<std::uint16_t, 256> byteTable() {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned value = 0; value < table.size(); ++value) {
+        unsigned crc = value;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1U) != 0 ? (crc >> 1) ^ Polynomial : crc >> 1;
+        }
+        table[value] = static_cast<std::uint16_t>(crc);
+    }
+    return table;
+}
+
+constexpr std::array<std::uint16_t, 256> ByteTable = byteTable();
+
+} // namespace
 
 std::uint16_t crc16Modbus(std::span<const std::uint8_t> bytes) {
     std::uint16_t crc = 0xFFFF;
     for (const std::uint8_t byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) {
-            const bool lowest = (crc & 1U) != 0;
-            crc = static_cast<std::uint16_t>((crc >> 1) & 0x7FFF);
-            if (lowest) {
-                crc ^= 0xA001;
-            }
-        }
+        crc = static_cast<std::uint16_t>((crc >> 8) ^ ByteTable[(crc ^ byte) & 0xFFU]);
     }
     return crc;
 }
