@@ -17,7 +17,7 @@
 namespace kv7000::sensor {
 namespace {
 
-constexpr std::size_t ChunkBytes = 4096;
+constexpr std::size_t DialerChunkBytes = 4096;
 constexpr std::chrono::milliseconds RedialPause{200};
 constexpr int ConnectTimeoutMs = 2000;
 
@@ -91,7 +91,7 @@ bool DtuDialer::dial() {
 
 void DtuDialer::run() {
     using Clock = std::chrono::steady_clock;
-    std::array<char, ChunkBytes> chunk{};
+    std::array<char, DialerChunkBytes> chunk{};
     Clock::time_point nextHeartbeat{};
     const bool heartbeats = m_settings.heartbeatEvery.count() > 0 && !m_settings.heartbeat.empty();
     for (;;) {

@@ -1,5 +1,6 @@
 #include "sensor/pty_sensor.h"
 
+#include "sensor/errno_error.h"
 #include "sensor/line_timing.h"
 
 #include <algorithm>
@@ -23,10 +24,6 @@ using namespace std::chrono_literals;
 // this pause instead of spinning on it.
 constexpr std::chrono::milliseconds HangupRetry{20};
 constexpr std::size_t ReadChunk = 512;
-
-[[noreturn]] void throwErrno(const char* what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
 
 void setFlags(int fd) {
     const int status = ::fcntl(fd, F_GETFL);

@@ -1,5 +1,7 @@
 #include "sensor/raw_line.h"
 
+#include "sensor/errno_error.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -10,10 +12,6 @@
 
 namespace kv7000::sensor {
 namespace {
-
-[[noreturn]] void throwErrno(const char* what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
 
 speed_t speedOf(int baud) {
     static constexpr std::pair<int, speed_t> Rates[] = {

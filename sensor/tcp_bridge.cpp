@@ -1,5 +1,6 @@
 #include "sensor/tcp_bridge.h"
 
+#include "sensor/errno_error.h"
 #include "sensor/raw_line.h"
 
 #include <arpa/inet.h>
@@ -17,11 +18,7 @@
 namespace kv7000::sensor {
 namespace {
 
-constexpr std::size_t ChunkBytes = 4096;
-
-[[noreturn]] void throwErrno(const char* what) {
-    throw std::system_error(errno, std::generic_category(), what);
-}
+constexpr std::size_t BridgeChunkBytes = 4096;
 
 } // namespace
 
@@ -66,7 +63,7 @@ TcpBridge::~TcpBridge() {
 }
 
 void TcpBridge::run() {
-    std::array<char, ChunkBytes> chunk{};
+    std::array<char, BridgeChunkBytes> chunk{};
     for (;;) {
         std::array<pollfd, 4> fds{{{m_wakeRead.get(), POLLIN, 0},
                                    {m_listener.get(), POLLIN, 0},

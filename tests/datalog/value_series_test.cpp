@@ -8,7 +8,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const WallTime Start = WallTime(std::chrono::sys_days(std::chrono::year{2026} / 12 / 16));
+const WallTime SeriesStart = WallTime(std::chrono::sys_days(std::chrono::year{2026} / 12 / 16));
 
 ValuePoint pointAt(WallTime time, std::uint16_t raw = 0) {
     ValuePoint point;
@@ -21,7 +21,7 @@ ValuePoint pointAt(WallTime time, std::uint16_t raw = 0) {
 TEST(ValueSeries, KeepsTheNewestPointsAndCountsTheDropped) {
     ValueSeries series(3);
     for (std::uint16_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(series.add(pointAt(Start + i * 1s, i)), i < 3 ? 0U : 1U);
+        EXPECT_EQ(series.add(pointAt(SeriesStart + i * 1s, i)), i < 3 ? 0U : 1U);
     }
     ASSERT_EQ(series.size(), 3U);
     EXPECT_EQ(series.dropped(), 2U);
@@ -36,7 +36,7 @@ TEST(ValueSeries, HoldsAnHourAtTwentyPointsASecondByDefault) {
 
 struct NearestCase {
     const char* name;
-    WallClock::duration at; // after Start
+    WallClock::duration at; // after SeriesStart
     // Registers of the point found; -1 for none.
     int found;
 };
@@ -46,10 +46,10 @@ class NearestPoint : public ::testing::TestWithParam<NearestCase> {};
 // Points at 0 s, 10 s and 12 s.
 TEST_P(NearestPoint, FindsThePointClosestInTime) {
     ValueSeries series;
-    series.add(pointAt(Start, 0));
-    series.add(pointAt(Start + 10s, 10));
-    series.add(pointAt(Start + 12s, 12));
-    const ValuePoint* point = series.nearest(Start + GetParam().at);
+    series.add(pointAt(SeriesStart, 0));
+    series.add(pointAt(SeriesStart + 10s, 10));
+    series.add(pointAt(SeriesStart + 12s, 12));
+    const ValuePoint* point = series.nearest(SeriesStart + GetParam().at);
     ASSERT_NE(point, nullptr);
     EXPECT_EQ(point->registers.front(), GetParam().found);
 }
@@ -64,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Moments, NearestPoint,
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ValueSeries, HasNoNearestPointWhenEmpty) {
-    EXPECT_EQ(ValueSeries().nearest(Start), nullptr);
-    EXPECT_EQ(ValueSeries().firstFrom(Start), 0U);
+    EXPECT_EQ(ValueSeries().nearest(SeriesStart), nullptr);
+    EXPECT_EQ(ValueSeries().firstFrom(SeriesStart), 0U);
 }
 
 } // namespace

@@ -328,7 +328,7 @@ TEST(DtuListenerProgram, ListPortsShowsTheDtusThatCalledWithinTheRegistrationTim
     sensor::PtySensor pty(sensor::PtySensorSettings{});
     sensor::DtuDialer dialer(pty.slavePath(), 9600, {"127.0.0.1", port, "IMEI:4711", 50ms, "hb"});
     const auto result = runProcess(
-        QStringLiteral(KV7000_TOOL_PATH),
+        toolPath,
         {QStringLiteral("--dtu-listen"), QStringLiteral("127.0.0.1:%1").arg(port),
          QStringLiteral("--dtu-prefix"), QStringLiteral("IMEI:"), QStringLiteral("--dtu-heartbeat"),
          QStringLiteral("hb"), QStringLiteral("--dtu-register-time"), QStringLiteral("2"),
@@ -358,8 +358,8 @@ TEST(DtuListenerProgram, RefusesAnAddressThatIsNotExplicitAndRulesThatCannotBeRe
     };
     for (const auto& [arguments, message] : cases) {
         SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
-        const auto result = runProcess(QStringLiteral(KV7000_TOOL_PATH),
-                                       arguments + QStringList{QStringLiteral("--list-ports")});
+        const auto result =
+            runProcess(toolPath, arguments + QStringList{QStringLiteral("--list-ports")});
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_TRUE(result.err.contains(QLatin1String(message))) << result.err.toStdString();
     }

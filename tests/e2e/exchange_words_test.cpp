@@ -94,8 +94,6 @@ TEST_P(ExchangeWords, SaysWhatHappenedToTheRead) {
 INSTANTIATE_TEST_SUITE_P(Faults, ExchangeWords, ::testing::ValuesIn(outcomeCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
-const QString toolPath = QStringLiteral(KV7000_TOOL_PATH);
-
 QStringList readLines(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {

@@ -17,14 +17,12 @@
 namespace kv7000::testing {
 namespace {
 
-const QString toolPath = QStringLiteral(KV7000_TOOL_PATH);
-
 constexpr rlim_t FileSizeLimit = 2048;
 constexpr int RowsNotWrittenExit = 3;
 
 // Polls every 50 ms for two seconds: about forty exchanges, far more than the limit takes.
-const QString Script = QStringLiteral("type txtTimerSet 50\nclick cmdOneM\nwait 2000\n"
-                                      "click cmdStopOnce\nwait 300\nprint exchanges\n");
+const QString LoggingScript = QStringLiteral("type txtTimerSet 50\nclick cmdOneM\nwait 2000\n"
+                                             "click cmdStopOnce\nwait 300\nprint exchanges\n");
 
 QStringList linesOf(const QString& path) {
     QFile file(path);
@@ -58,7 +56,7 @@ TEST(FullDisk, RowsThatCannotBeWrittenAreCountedAndTheRunSaysSo) {
             const rlimit limit{FileSizeLimit, FileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
         },
-        toolPath, {"--virtual-sensor", "--log", log, "--csv", csv, "--script", "-"}, Script);
+        toolPath, {"--virtual-sensor", "--log", log, "--csv", csv, "--script", "-"}, LoggingScript);
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, RowsNotWrittenExit) << result.err.toStdString();
 

@@ -11,11 +11,10 @@
 namespace kv7000::testing {
 namespace {
 
-const QString toolPath = QStringLiteral(KV7000_TOOL_PATH);
-
 // A refused field, the parity list, and a read that is answered.
-const QString Script = QStringLiteral("type txtFunID x3\nclick comDoOnce\nprint Combo3\n"
-                                      "type txtFunID 3\nclick comDoOnce\nwait 400\nprint status\n");
+const QString LanguageScript =
+    QStringLiteral("type txtFunID x3\nclick comDoOnce\nprint Combo3\n"
+                   "type txtFunID 3\nclick comDoOnce\nwait 400\nprint status\n");
 
 struct LanguageCase {
     const char* name;
@@ -31,7 +30,7 @@ TEST_P(ScriptLanguage, MessagesAndWindowTextsFollowTheLanguage) {
     QStringList arguments = GetParam().options;
     arguments << QStringLiteral("--virtual-sensor") << QStringLiteral("--script")
               << QStringLiteral("-");
-    const auto result = runProcess(toolPath, arguments, Script);
+    const auto result = runProcess(toolPath, arguments, LanguageScript);
     ASSERT_TRUE(result.finished);
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QStringList lines = result.lines();

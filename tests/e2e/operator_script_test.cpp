@@ -8,8 +8,6 @@
 namespace kv7000::testing {
 namespace {
 
-const QString toolPath = QStringLiteral(KV7000_TOOL_PATH);
-
 ProcessResult runScript(const QString& script) {
     return runProcess(toolPath, {"--virtual-sensor", "--script", "-"}, script);
 }

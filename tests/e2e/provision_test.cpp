@@ -16,15 +16,13 @@ namespace {
 
 using sensor::Register;
 
-const QString toolPath = QStringLiteral(KV7000_TOOL_PATH);
-
 sensor::PtySensorSettings steadySensor() {
     sensor::PtySensorSettings settings;
     settings.slave.drift = false;
     return settings;
 }
 
-QString devicePath(const sensor::PtySensor& sensor) {
+QString slaveDevice(const sensor::PtySensor& sensor) {
     return QString::fromStdString(sensor.slavePath());
 }
 
@@ -62,7 +60,7 @@ class ProvisionCommand : public ::testing::Test {
 protected:
     QString path(const char* name) const { return m_folder.filePath(QString::fromUtf8(name)); }
     ProcessResult tool(const sensor::PtySensor& sensor, QStringList more) const {
-        return runProcess(toolPath, QStringList{"--port", "COM1=" + devicePath(sensor)} + more);
+        return runProcess(toolPath, QStringList{"--port", "COM1=" + slaveDevice(sensor)} + more);
     }
 
 private:
@@ -121,7 +119,7 @@ TEST_F(ProvisionCommand, SavedFromOneAppliedToThreeRecordsTwoProvisionedAndOneFa
     ASSERT_EQ(rows.size(), 4) << rows.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(rows[0].startsWith(QStringLiteral("time,port,baud,address_before,address_after,")));
     const QStringList expected[] = {
-        {"COM1 " + devicePath(awake),
+        {"COM1 " + slaveDevice(awake),
          "9600",
          "1",
          "2",
@@ -143,7 +141,7 @@ TEST_F(ProvisionCommand, SavedFromOneAppliedToThreeRecordsTwoProvisionedAndOneFa
          "provisioned",
          "",
          KV7000_VERSION},
-        {"COM1 " + devicePath(asleep),
+        {"COM1 " + slaveDevice(asleep),
          "9600",
          "1",
          "3",
@@ -165,7 +163,7 @@ TEST_F(ProvisionCommand, SavedFromOneAppliedToThreeRecordsTwoProvisionedAndOneFa
          "provisioned",
          "",
          KV7000_VERSION},
-        {"COM1 " + devicePath(notKeeping),
+        {"COM1 " + slaveDevice(notKeeping),
          "9600",
          "1",
          "",
@@ -205,7 +203,7 @@ TEST_F(ProvisionCommand, ScriptsApplyAndPrintTheOutcome) {
         "print provision\nset newaddress 9\napply " + profile.fileName() + "\nprint provision\n";
     const auto result = runProcess(
         toolPath,
-        {"--port", "COM1=" + devicePath(sensor), "--script", "-", "--record", path("r.csv")},
+        {"--port", "COM1=" + slaveDevice(sensor), "--script", "-", "--record", path("r.csv")},
         script);
     EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.lines(), (QStringList{"provision=none", "provision=provisioned address=9"}));

@@ -14,7 +14,6 @@
 namespace kv7000::testing {
 namespace {
 
-const QString toolPath = QStringLiteral(KV7000_TOOL_PATH);
 const QString serverScript = QStringLiteral(KV7000_PYMODBUS_SERVER);
 const QString python = QStringLiteral("/usr/bin/python3");
 

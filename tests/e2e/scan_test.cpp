@@ -17,8 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString toolPath = QStringLiteral(KV7000_TOOL_PATH);
-
 // A virtual sensor that hears and answers only at its own baud rate, as on a real line.
 sensor::PtySensorSettings sensorAt(int baud, std::uint8_t address) {
     sensor::PtySensorSettings settings;
@@ -235,13 +233,13 @@ TEST(Scan, APortThatGoesAwayDuringTheSweepIsReported) {
         << out.toStdString();
 }
 
-struct SignalCase {
+struct ScanSignalCase {
     const char* name;
     int signal;
     int exitCode;
 };
 
-class ScanSignals : public ::testing::TestWithParam<SignalCase> {};
+class ScanSignals : public ::testing::TestWithParam<ScanSignalCase> {};
 
 // A station sweep at 4800 baud takes 18 s: the sensor is printed as soon as it answers, and a
 // signal then ends the scan as the end of the search would, saying it was interrupted.
@@ -278,9 +276,9 @@ TEST_P(ScanSignals, ClosePrintWhatWasFoundAndSayItWasInterrupted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ScanSignals,
-                         ::testing::Values(SignalCase{"Int", SIGINT, 130},
-                                           SignalCase{"Term", SIGTERM, 0},
-                                           SignalCase{"Hup", SIGHUP, 0}),
+                         ::testing::Values(ScanSignalCase{"Int", SIGINT, 130},
+                                           ScanSignalCase{"Term", SIGTERM, 0},
+                                           ScanSignalCase{"Hup", SIGHUP, 0}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

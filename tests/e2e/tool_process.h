@@ -7,6 +7,9 @@
 
 namespace kv7000::testing {
 
+// The tool under test, built beside the suite.
+inline const QString toolPath = QStringLiteral(KV7000_TOOL_PATH);
+
 struct ProcessResult {
     bool finished = false;
     int exitCode = -1;

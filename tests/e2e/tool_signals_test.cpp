@@ -13,8 +13,6 @@
 namespace kv7000::testing {
 namespace {
 
-const QString toolPath = QStringLiteral(KV7000_TOOL_PATH);
-
 struct SignalCase {
     const char* name;
     int signal;

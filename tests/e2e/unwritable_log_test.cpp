@@ -18,8 +18,6 @@
 namespace kv7000::testing {
 namespace {
 
-const QString toolPath = QStringLiteral(KV7000_TOOL_PATH);
-
 // The master side of a pty, open while it lives, and its slave's path: a serial device such as
 // the sensor's own.
 class Pty {

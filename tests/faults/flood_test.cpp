@@ -5,11 +5,10 @@
 
 #include "handlers/receive_handler.h"
 #include "live_tool.h"
+#include "resident_memory.h"
 
 #include <QTimer>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <string>
 
 namespace kv7000::testing {
 namespace {
@@ -18,23 +17,8 @@ constexpr std::size_t FloodBytes = std::size_t{1} << 20;
 // Each byte taken is shown as a blank and two hex digits.
 constexpr std::size_t DumpCharsPerByte = 3;
 // The flood is over once no byte has come for this long.
-constexpr int QuietMs = 500;
+constexpr int FloodOverMs = 500;
 constexpr int LongestFloodMs = 60000;
-
-// Resident memory of this process in kB, from the kernel's view of it.
-long residentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(4096, '\n');
-    }
-    return 0;
-}
 
 class Flood : public LiveToolFixture {};
 
@@ -67,9 +51,9 @@ TEST_F(Flood, AMegabyteOfNoiseIsCountedEventByEventWhileTheEventLoopRunsOn) {
     sensor->setFaults({.floodBytes = FloodBytes});
     click("comDoOnce");
     ASSERT_TRUE(waitFor([&] { return events > 0; }));
-    for (int waited = 0; waited < LongestFloodMs; waited += QuietMs) {
+    for (int waited = 0; waited < LongestFloodMs; waited += FloodOverMs) {
         const std::size_t before = taken;
-        runEventLoop(QuietMs);
+        runEventLoop(FloodOverMs);
         if (taken == before) {
             break;
         }

@@ -2,11 +2,10 @@
 // and the tool must not grow with them however long the box stays open.
 
 #include "live_tool.h"
+#include "resident_memory.h"
 
 #include <QTimer>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace kv7000::testing {
 namespace {
@@ -14,15 +13,6 @@ namespace {
 constexpr int ChunkEveryMs = 1;
 constexpr int BoxOpenMs = 3000;
 constexpr long MostGrowthKb = 2 * 1024;
-
-// Resident memory of this process in kB, from the kernel's view of it.
-long residentKb() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 class OpenBox : public LiveToolFixture {};
 

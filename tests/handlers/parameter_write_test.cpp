@@ -86,22 +86,22 @@ const SentCase sentCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ParameterWriteSends, ::testing::ValuesIn(sentCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
-struct RefusedCase {
+struct WriteRefusedCase {
     const char* name;
     std::int16_t index;
     std::string text;
     std::string message;
 };
 
-void PrintTo(const RefusedCase& c, std::ostream* os) {
+void PrintTo(const WriteRefusedCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 class ParameterWriteRefuses : public ParameterWrite,
-                              public ::testing::WithParamInterface<RefusedCase> {};
+                              public ::testing::WithParamInterface<WriteRefusedCase> {};
 
 TEST_P(ParameterWriteRefuses, WithItsMessageAndNothingElseChanged) {
-    const RefusedCase& c = GetParam();
+    const WriteRefusedCase& c = GetParam();
     tool.window.txtValue[static_cast<std::size_t>(c.index) + 2].text = c.text;
     testing::leaveEarlierRead(tool);
     const auto before = testing::snapshotOf(tool);
@@ -111,7 +111,7 @@ TEST_P(ParameterWriteRefuses, WithItsMessageAndNothingElseChanged) {
     EXPECT_TRUE(port.operations.empty());
 }
 
-const RefusedCase refusedCases[] = {
+const WriteRefusedCase writeRefusedCases[] = {
     {"EmptyText", 0, "", NotANumber},
     {"Letters", 1, "abc", NotANumber},
     {"DigitsThenLetters", 2, "12a", NotANumber},
@@ -143,7 +143,7 @@ const RefusedCase refusedCases[] = {
 };
 
 // A sleep time below 0 is refused like one above 65000, instead of wrapping to 65535 and more.
-const RefusedCase sleepBelowZeroCases[] = {
+const WriteRefusedCase sleepBelowZeroCases[] = {
     {"SleepMinusOne", 2, "-1", SleepTime},
     {"SleepMinusHalf", 2, "-0.5", SleepTime},
     {"SleepTinyNegative", 2, "-1e-9", SleepTime},
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(SleepBelowZero, ParameterWriteRefuses,
                          ::testing::ValuesIn(sleepBelowZeroCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParameterWriteRefuses, ::testing::ValuesIn(refusedCases),
+INSTANTIATE_TEST_SUITE_P(Cases, ParameterWriteRefuses, ::testing::ValuesIn(writeRefusedCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ParameterWrite, PreparesThePortBeforeWritingTheFrame) {

@@ -237,17 +237,18 @@ INSTANTIATE_TEST_SUITE_P(Starts, RegisterPlacement,
 
 // A take is decoded only when it holds a valid reply to the pending request: anything else shows
 // in the dump and is counted, and decodes nothing, writes no address and leaves the indicator.
-struct RefusedCase {
+struct ReplyRefusedCase {
     const char* name;
     std::int16_t cmdKind;
     const char* request; // bytes 0 to 5 of the pending request; "" for the listen mode
     const char* take;
 };
 
-class RefusedTake : public ReceiveHandler, public ::testing::WithParamInterface<RefusedCase> {};
+class RefusedTake : public ReceiveHandler,
+                    public ::testing::WithParamInterface<ReplyRefusedCase> {};
 
 TEST_P(RefusedTake, ShowsTheDumpAndDecodesNothing) {
-    const RefusedCase& c = GetParam();
+    const ReplyRefusedCase& c = GetParam();
     await(c.cmdKind, c.request);
 
     receive(c.take);
@@ -269,38 +270,43 @@ constexpr std::int16_t Change = cmd_kind::AddressChange;
 constexpr std::int16_t ReadOrWrite = cmd_kind::AddressReadOrWrite;
 // A read of two registers from station 1, and the service address read.
 constexpr const char* TwoRegisters = "01 03 00 00 00 02";
-constexpr const char* AddressRead = "FA 03 00 00 00 01";
+constexpr const char* AddressReadHead = "FA 03 00 00 00 01";
 
 INSTANTIATE_TEST_SUITE_P(
     Takes, RefusedTake,
     ::testing::Values(
-        RefusedCase{"BadCrc", Read, TwoRegisters, "01 03 04 04 D2 0C E4 5E 72"},
-        RefusedCase{"AnotherStation", Read, TwoRegisters, "02 03 04 04 D2 0C E4 6D 71"},
-        RefusedCase{"Function04", Read, TwoRegisters, "01 04 04 04 D2 0C E4 5F C6"},
-        RefusedCase{"ByteCount0xFF", Read, TwoRegisters, "01 03 FF 04 D2 0C E4 5E 71"},
-        RefusedCase{"ByteCountNotTheRegistersAskedFor", Read, TwoRegisters, "01 03 02 04 D2 3A D9"},
-        RefusedCase{"ExceptionReply", Read, TwoRegisters, "01 83 02 C0 F1"},
-        RefusedCase{"CutShort", Read, TwoRegisters, "01 03 04 04 D2 0C"},
-        RefusedCase{"NoByteCount", Read, TwoRegisters, "01 03"},
-        RefusedCase{"NothingTaken", Read, TwoRegisters, ""},
-        RefusedCase{"NoiseBeforeTheReply", Read, TwoRegisters, "00 01 03 04 04 D2 0C E4 5E 71"},
-        RefusedCase{"UploadWithBadCrc", Read, "", "01 03 02 04 D2 00 00"},
-        RefusedCase{"UploadOfAnotherFunction", Read, "", "01 04 02 04 D2 3B AD"},
-        RefusedCase{"UploadCutShort", Read, "", "01 03 FF 04 D2"},
-        RefusedCase{"AddressReadAnsweredByNoise", ReadOrWrite, AddressRead, "4C 9C 00 13 77 01 FF"},
-        RefusedCase{"AddressReadAnsweredByAnException", ReadOrWrite, AddressRead, "05 83 02 81 30"},
-        RefusedCase{"AddressReadCutAtSixBytes", ReadOrWrite, AddressRead, "05 03 02 00 05 89"},
-        RefusedCase{"WriteEchoWithBadCrc", ReadOrWrite, "FA 06 0A 03 00 0A",
-                    "01 06 0A 03 00 0A 00 00"},
-        RefusedCase{"AddressChangeReplyFromTheOldAddress", Change, "01 06 0B 00 00 11",
-                    "01 06 01 11 20 45"},
-        RefusedCase{"NoCommandYet", cmd_kind::None, "", "01 03 02 04 D2 3A D9"},
+        ReplyRefusedCase{"BadCrc", Read, TwoRegisters, "01 03 04 04 D2 0C E4 5E 72"},
+        ReplyRefusedCase{"AnotherStation", Read, TwoRegisters, "02 03 04 04 D2 0C E4 6D 71"},
+        ReplyRefusedCase{"Function04", Read, TwoRegisters, "01 04 04 04 D2 0C E4 5F C6"},
+        ReplyRefusedCase{"ByteCount0xFF", Read, TwoRegisters, "01 03 FF 04 D2 0C E4 5E 71"},
+        ReplyRefusedCase{"ByteCountNotTheRegistersAskedFor", Read, TwoRegisters,
+                         "01 03 02 04 D2 3A D9"},
+        ReplyRefusedCase{"ExceptionReply", Read, TwoRegisters, "01 83 02 C0 F1"},
+        ReplyRefusedCase{"CutShort", Read, TwoRegisters, "01 03 04 04 D2 0C"},
+        ReplyRefusedCase{"NoByteCount", Read, TwoRegisters, "01 03"},
+        ReplyRefusedCase{"NothingTaken", Read, TwoRegisters, ""},
+        ReplyRefusedCase{"NoiseBeforeTheReply", Read, TwoRegisters,
+                         "00 01 03 04 04 D2 0C E4 5E 71"},
+        ReplyRefusedCase{"UploadWithBadCrc", Read, "", "01 03 02 04 D2 00 00"},
+        ReplyRefusedCase{"UploadOfAnotherFunction", Read, "", "01 04 02 04 D2 3B AD"},
+        ReplyRefusedCase{"UploadCutShort", Read, "", "01 03 FF 04 D2"},
+        ReplyRefusedCase{"AddressReadAnsweredByNoise", ReadOrWrite, AddressReadHead,
+                         "4C 9C 00 13 77 01 FF"},
+        ReplyRefusedCase{"AddressReadAnsweredByAnException", ReadOrWrite, AddressReadHead,
+                         "05 83 02 81 30"},
+        ReplyRefusedCase{"AddressReadCutAtSixBytes", ReadOrWrite, AddressReadHead,
+                         "05 03 02 00 05 89"},
+        ReplyRefusedCase{"WriteEchoWithBadCrc", ReadOrWrite, "FA 06 0A 03 00 0A",
+                         "01 06 0A 03 00 0A 00 00"},
+        ReplyRefusedCase{"AddressChangeReplyFromTheOldAddress", Change, "01 06 0B 00 00 11",
+                         "01 06 01 11 20 45"},
+        ReplyRefusedCase{"NoCommandYet", cmd_kind::None, "", "01 03 02 04 D2 3A D9"},
         // A read sent with function code 6 is a write, and its echo holds no registers.
-        RefusedCase{"EchoOfAReadSentAsAWrite", Read, "01 06 00 00 00 07",
-                    "01 06 00 00 00 07 C8 08"},
-        RefusedCase{"WriteEchoUnderTheReadCode", Read, "01 06 0A 01 00 05",
-                    "01 06 0A 01 00 05 1B D1"},
-        RefusedCase{"UnknownCode", 7, TwoRegisters, "01 03 04 04 D2 0C E4 5E 71"}),
+        ReplyRefusedCase{"EchoOfAReadSentAsAWrite", Read, "01 06 00 00 00 07",
+                         "01 06 00 00 00 07 C8 08"},
+        ReplyRefusedCase{"WriteEchoUnderTheReadCode", Read, "01 06 0A 01 00 05",
+                         "01 06 0A 01 00 05 1B D1"},
+        ReplyRefusedCase{"UnknownCode", 7, TwoRegisters, "01 03 04 04 D2 0C E4 5E 71"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ReceiveHandler, EveryLaterReplyIsDecodedUnderTheSameRequest) {
@@ -347,10 +353,10 @@ INSTANTIATE_TEST_SUITE_P(
     Codes, OtherCode,
     ::testing::Values(CodeCase{"AddressChangeReadsByteThreeOfTheNewAddress", Change,
                                "01 06 0B 00 00 11", "11 06 01 11", "17"},
-                      CodeCase{"AddressReadReadsByteZero", ReadOrWrite, AddressRead,
+                      CodeCase{"AddressReadReadsByteZero", ReadOrWrite, AddressReadHead,
                                "05 03 02 00 05", "5"},
-                      CodeCase{"AddressReadAnsweredByTheServiceAddress", ReadOrWrite, AddressRead,
-                               "FA 03 02 00 01", "250"},
+                      CodeCase{"AddressReadAnsweredByTheServiceAddress", ReadOrWrite,
+                               AddressReadHead, "FA 03 02 00 01", "250"},
                       CodeCase{"WriteEchoReadsByteZero", ReadOrWrite, "FA 06 0A 03 00 0A",
                                "01 06 0A 03 00 0A", "1"}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -154,9 +154,8 @@ const BadEntryCase BadEntries[] = {
 class BadEntry : public NetworkToolFixture, public ::testing::WithParamInterface<BadEntryCase> {};
 
 TEST_P(BadEntry, RefusedOnTheCommandLineAndByThePort) {
-    const auto result =
-        runProcess(QStringLiteral(KV7000_TOOL_PATH),
-                   {"--port", QStringLiteral("COM5=%1").arg(GetParam().entry), "--list-ports"});
+    const auto result = runProcess(
+        toolPath, {"--port", QStringLiteral("COM5=%1").arg(GetParam().entry), "--list-ports"});
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_TRUE(result.err.contains(QString::fromUtf8(GetParam().message)))

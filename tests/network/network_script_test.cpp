@@ -10,8 +10,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString toolPath = QStringLiteral(KV7000_TOOL_PATH);
-
 // The finder's baud sweep over RFC 2217: each rate is set on ser2net's side of the line, and
 // only 19200 reaches the sensor.
 TEST(NetworkScan, FindsTheSensorAt19200OverRfc2217) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sensor/crc16.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -45,6 +47,13 @@ inline std::string toHex(std::span<const std::uint8_t> bytes) {
         text += Digits[byte & 0x0F];
     }
     return text;
+}
+
+// A frame from its hex text with its CRC appended.
+inline std::vector<std::uint8_t> withCrc(std::string_view hex) {
+    std::vector<std::uint8_t> frame = fromHex(hex);
+    appendCrc(frame);
+    return frame;
 }
 
 } // namespace kv7000::sensor::test

@@ -17,15 +17,10 @@ using namespace std::chrono_literals;
 using test::fromHex;
 using test::SerialLine;
 using test::toHex;
+using test::withCrc;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr auto ReplyTimeout = 2s;
-
-Bytes withCrc(std::string_view hex) {
-    Bytes frame = fromHex(hex);
-    appendCrc(frame);
-    return frame;
-}
 
 std::chrono::nanoseconds processCpuTime() {
     timespec now{};

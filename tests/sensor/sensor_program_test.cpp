@@ -12,18 +12,12 @@ namespace kv7000::sensor {
 namespace {
 
 using namespace std::chrono_literals;
-using test::fromHex;
 using test::SerialLine;
 using test::startSensorProgram;
 using test::toHex;
+using test::withCrc;
 
 constexpr auto Timeout = 5s;
-
-std::vector<std::uint8_t> withCrc(std::string_view hex) {
-    std::vector<std::uint8_t> frame = fromHex(hex);
-    appendCrc(frame);
-    return frame;
-}
 
 TEST(SensorProgram, PrintsItsDeviceFirstThenAnswers) {
     auto sensor =

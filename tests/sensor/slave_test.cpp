@@ -16,16 +16,11 @@ namespace {
 using namespace std::chrono_literals;
 using test::fromHex;
 using test::toHex;
+using test::withCrc;
 using Bytes = Slave::Bytes;
 using Clock = Slave::Clock;
 
 const Clock::time_point Start{};
-
-Bytes withCrc(std::string_view hex) {
-    Bytes frame = fromHex(hex);
-    appendCrc(frame);
-    return frame;
-}
 
 Bytes join(std::initializer_list<Bytes> parts) {
     Bytes all;

@@ -1,6 +1,7 @@
 #include "monitor/exchange_monitor.h"
 
 #include "monitor/rtu_framing.h"
+#include "protocol/frame_word.h"
 #include "protocol/reply_layout.h"
 
 #include <algorithm>
@@ -13,10 +14,6 @@ namespace {
 constexpr std::size_t ExceptionCodeIndex = 2;
 // A write's echo: station | 06 | register hi | register lo | value hi | value lo | CRC
 constexpr std::size_t EchoRegisterIndex = 2;
-
-std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t index) {
-    return static_cast<std::uint16_t>(bytes[index] << 8 | bytes[index + 1]);
-}
 
 bool isExceptionOf(const SensorRequest& request, std::span<const std::uint8_t> frame) {
     return frame.size() > FunctionIndex &&

@@ -4,6 +4,7 @@
 #include "monitor/rtu_framing.h"
 #include "monitor/sensor_request.h"
 #include "monitor/wording.h"
+#include "protocol/frame_word.h"
 #include "protocol/reply_layout.h"
 
 #include <algorithm>
@@ -53,10 +54,6 @@ std::string decimalText(long long value, int decimals) {
     std::string fraction = std::to_string(magnitude % scale);
     fraction.insert(0, static_cast<std::size_t>(decimals) - fraction.size(), '0');
     return (value < 0 ? "-" : "") + std::to_string(magnitude / scale) + "." + fraction;
-}
-
-std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t index) {
-    return static_cast<std::uint16_t>(bytes[index] << 8 | bytes[index + 1]);
 }
 
 std::string registerText(std::size_t address, std::uint16_t raw, const Wording& wording) {

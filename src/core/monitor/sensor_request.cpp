@@ -1,14 +1,12 @@
 #include "monitor/sensor_request.h"
 
+#include "protocol/frame_word.h"
+
 namespace kv7000 {
 namespace {
 
 constexpr std::size_t RequestBytes = 8;
 constexpr std::uint16_t AddressReadCount = 1;
-
-std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t index) {
-    return static_cast<std::uint16_t>(bytes[index] << 8 | bytes[index + 1]);
-}
 
 ExchangeKind kindOf(const SensorRequest& request) {
     if (request.function == ReadRegisters) {

@@ -1,6 +1,7 @@
 #include "transport/mbap_link.h"
 
 #include "protocol/crc16.h"
+#include "protocol/frame_word.h"
 
 namespace kv7000 {
 namespace {
@@ -8,10 +9,6 @@ namespace {
 // Station and function, then the CRC.
 constexpr std::size_t MinRtuFrame = 4;
 constexpr std::size_t CrcBytes = 2;
-
-std::uint16_t wordAt(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
-}
 
 bool hasValidCrc(std::span<const std::uint8_t> frame) {
     const std::uint16_t crc = crc16Modbus(frame.first(frame.size() - CrcBytes));
