@@ -103,15 +103,31 @@ TrafficWindow::TrafficWindow(QWidget* parent)
 
 void TrafficWindow::add(const Exchange& exchange) {
     // Follow the newest row unless the operator scrolled up to read an older one, or paused.
-    QScrollBar* bar = m_view->verticalScrollBar();
-    const bool following = !m_filter.frozen() && bar->value() == bar->maximum();
+    const bool follow = isVisible() && following();
     const auto dropped = m_model.dropped();
     m_model.add(exchange);
-    if (following) {
+    if (follow) {
         m_view->scrollToBottom();
     }
     if (m_model.dropped() != dropped) {
         showDropped();
+    }
+}
+
+bool TrafficWindow::following() const {
+    const QScrollBar* bar = m_view->verticalScrollBar();
+    return !m_filter.frozen() && bar->value() == bar->maximum();
+}
+
+void TrafficWindow::hideEvent(QHideEvent* event) {
+    m_followWhenShown = following();
+    QWidget::hideEvent(event);
+}
+
+void TrafficWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_followWhenShown && !m_filter.frozen()) {
+        m_view->scrollToBottom();
     }
 }
 

@@ -39,7 +39,13 @@ signals:
     // The operator showed or hid the rows of an outcome.
     void filterChanged();
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // At the newest row and not paused.
+    bool following() const;
     void showDropped();
     void sizeColumns();
 
@@ -48,6 +54,10 @@ private:
     QTableView* m_view;
     QCheckBox* m_pause;
     QLabel* m_dropped;
+    // Whether the view followed the newest row when the window was hidden. A hidden window does
+    // not scroll with each exchange, which lays the whole table out each time; it catches up when
+    // shown again.
+    bool m_followWhenShown = true;
 };
 
 } // namespace kv7000

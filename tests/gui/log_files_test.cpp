@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
@@ -139,6 +141,8 @@ private slots:
     void theTrafficWindowSavesWholeOrNotAtAll();
     void pauseFreezesTheViewAndKeepsEveryExchange_data();
     void pauseFreezesTheViewAndKeepsEveryExchange();
+    void aHiddenTrafficWindowIsWhereItWasLeftWhenShown_data();
+    void aHiddenTrafficWindowIsWhereItWasLeftWhenShown();
 
 private:
     QTemporaryDir m_folder;
@@ -419,6 +423,46 @@ void LogFilesTest::pauseFreezesTheViewAndKeepsEveryExchange() {
     QCOMPARE(model.rowCount(), kept);
     view.setFrozen(false);
     QCOMPARE(view.rowCount(), kept);
+}
+
+void LogFilesTest::aHiddenTrafficWindowIsWhereItWasLeftWhenShown_data() {
+    QTest::addColumn<bool>("scrolledUp");
+    QTest::newRow("followingTheNewest") << false;
+    QTest::newRow("scrolledUpToAnOlderRow") << true;
+}
+
+// Hidden, the window does not scroll with each exchange; shown again, it is at the newest row if
+// it followed when hidden, and where the operator left it if not.
+void LogFilesTest::aHiddenTrafficWindowIsWhereItWasLeftWhenShown() {
+    QFETCH(bool, scrolledUp);
+    constexpr int Rows = 60;
+    TrafficWindow window;
+    window.resize(600, 300);
+    for (int n = 0; n < Rows; ++n) {
+        window.add(answeredRead());
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QScrollBar* bar = window.view()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    if (scrolledUp) {
+        bar->setValue(0);
+    }
+
+    window.hide();
+    const int hiddenAtMaximum = bar->maximum();
+    for (int n = 0; n < Rows; ++n) {
+        window.add(answeredRead());
+    }
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(bar->maximum() > hiddenAtMaximum);
+    if (scrolledUp) {
+        QCOMPARE(bar->value(), 0);
+    } else {
+        QTRY_COMPARE(bar->value(), bar->maximum());
+    }
 }
 
 } // namespace kv7000
