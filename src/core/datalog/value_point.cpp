@@ -70,8 +70,7 @@ std::optional<ValuePoint> valuePoint(const Exchange& exchange, WallTime time) {
     const std::size_t fit = std::min(count, (frame.size() - RegisterFrameOverhead) / 2);
     point.registers.reserve(fit);
     for (std::size_t k = 0; k < fit; ++k) {
-        const std::size_t high = FirstRegisterIndex + 2 * k;
-        point.registers.push_back(static_cast<std::uint16_t>(frame[high] << 8 | frame[high + 1]));
+        point.registers.push_back(wordAt(frame, FirstRegisterIndex + 2 * k));
     }
     point.moistureHundredths =
         signedValue(registerAt(point, MoistureRegister), MoistureNegativeAbove);

@@ -27,10 +27,6 @@ RequestFrame closed(RequestFrame frame) {
     return frame;
 }
 
-std::uint16_t registerAt(std::span<const std::uint8_t> frame, std::size_t index) {
-    return static_cast<std::uint16_t>(frame[index] << 8 | frame[index + 1]);
-}
-
 // A device's exception reply to the search's reads.
 bool isReadException(std::span<const std::uint8_t> frame) {
     return frame.size() == ExceptionFrameBytes && frame[FunctionIndex] == ReadException &&
@@ -375,8 +371,8 @@ bool SensorFinder::record(std::span<const std::uint8_t> frame) {
     if (isReadException(frame)) {
         sensor.exceptionCode = frame[ExceptionCodeIndex];
     } else if (frame[ByteCountIndex] >= ValueBytes) {
-        sensor.values = SensorValues{registerAt(frame, FirstRegisterIndex),
-                                     registerAt(frame, FirstRegisterIndex + 2)};
+        sensor.values =
+            SensorValues{wordAt(frame, FirstRegisterIndex), wordAt(frame, FirstRegisterIndex + 2)};
     }
     auto& sensors = m_results.sensors;
     const auto known = std::find_if(sensors.begin(), sensors.end(), [&](const FoundSensor& s) {

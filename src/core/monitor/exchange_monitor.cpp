@@ -1,7 +1,6 @@
 #include "monitor/exchange_monitor.h"
 
 #include "monitor/rtu_framing.h"
-#include "protocol/frame_word.h"
 #include "protocol/reply_layout.h"
 
 #include <algorithm>

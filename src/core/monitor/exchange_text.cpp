@@ -4,7 +4,6 @@
 #include "monitor/rtu_framing.h"
 #include "monitor/sensor_request.h"
 #include "monitor/wording.h"
-#include "protocol/frame_word.h"
 #include "protocol/reply_layout.h"
 
 #include <algorithm>

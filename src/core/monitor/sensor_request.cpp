@@ -1,6 +1,6 @@
 #include "monitor/sensor_request.h"
 
-#include "protocol/frame_word.h"
+#include "protocol/reply_layout.h"
 
 namespace kv7000 {
 namespace {

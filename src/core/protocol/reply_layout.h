@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace kv7000 {
 
@@ -31,5 +32,10 @@ inline constexpr std::uint16_t MoistureRegister = 0;
 inline constexpr std::uint16_t VoltageRegister = 1;
 // A measured value of FF FF: the sensor has none.
 inline constexpr std::uint16_t NoValue = 0xFFFF;
+
+// The 16-bit word at `index` of a frame, high-order byte first.
+inline std::uint16_t wordAt(std::span<const std::uint8_t> frame, std::size_t index) {
+    return static_cast<std::uint16_t>(frame[index] << 8 | frame[index + 1]);
+}
 
 } // namespace kv7000

@@ -31,8 +31,7 @@ std::optional<SettingRegisters> settingRegisters(const std::vector<std::uint8_t>
     }
     SettingRegisters registers{};
     for (std::size_t i = 0; i < registers.size(); ++i) {
-        const std::size_t at = FirstRegisterIndex + RegisterBytes * i;
-        registers[i] = static_cast<std::uint16_t>(reply[at] << 8 | reply[at + 1]);
+        registers[i] = wordAt(reply, FirstRegisterIndex + RegisterBytes * i);
     }
     return registers;
 }

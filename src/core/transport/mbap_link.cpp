@@ -1,7 +1,7 @@
 #include "transport/mbap_link.h"
 
 #include "protocol/crc16.h"
-#include "protocol/frame_word.h"
+#include "protocol/reply_layout.h"
 
 namespace kv7000 {
 namespace {
