@@ -9,7 +9,6 @@
 #include "qt/value_recorder.h"
 
 #include <QApplication>
-#include <QLineSeries>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
