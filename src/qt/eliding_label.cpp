@@ -1,5 +1,6 @@
 #include "qt/eliding_label.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace kv7000 {
@@ -22,8 +23,19 @@ QSize ElidingLabel::minimumSizeHint() const {
 void ElidingLabel::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     const QRect room = contentsRect();
-    painter.drawText(room, static_cast<int>(alignment()),
-                     fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    if (m_elidedWidth != room.width() || m_elidedFrom != text()) {
+        m_elidedFrom = text();
+        m_elidedWidth = room.width();
+        m_elided = fontMetrics().elidedText(m_elidedFrom, Qt::ElideRight, m_elidedWidth);
+    }
+    painter.drawText(room, static_cast<int>(alignment()), m_elided);
+}
+
+void ElidingLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        m_elidedWidth = -1;
+    }
+    QLabel::changeEvent(event);
 }
 
 } // namespace kv7000

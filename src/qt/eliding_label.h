@@ -15,6 +15,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The shortened text of the last paint: a status bar repaints all its labels when one of them
+    // changes, and shortening measures the text.
+    QString m_elided;
+    QString m_elidedFrom;
+    int m_elidedWidth = -1;
 };
 
 } // namespace kv7000

@@ -33,6 +33,13 @@ namespace {
 // width; the whole report is its tool tip.
 constexpr int LogStatusWidth = 220;
 
+// Setting a tool tip sends the widget an event even when the text is the same.
+void setToolTipIfChanged(QWidget* widget, const QString& tip) {
+    if (widget->toolTip() != tip) {
+        widget->setToolTip(tip);
+    }
+}
+
 } // namespace
 
 ToolWindow::ToolWindow(ToolPort& port)
@@ -66,8 +73,11 @@ ToolWindow::ToolWindow(ToolPort& port)
     m_tool.addExchangeListener([this](const Exchange& exchange) {
         m_traffic.add(exchange);
         m_wakeTimer.rearm();
-        refreshStatus();
+        m_statusRefresh.start();
     });
+    m_statusRefresh.setSingleShot(true);
+    m_statusRefresh.setInterval(0);
+    QObject::connect(&m_statusRefresh, &QTimer::timeout, &m_shell, [this] { refreshStatus(); });
     // A search's exchanges are shown and their values kept; they say nothing of the tool's line.
     m_searchListeners.emplace_back([this](const Exchange& exchange) {
         m_traffic.add(exchange);
@@ -395,6 +405,7 @@ void ToolWindow::fillCancelMenu() {
 }
 
 void ToolWindow::refreshStatus() {
+    m_statusRefresh.stop();
     const int number = m_port.CommPort();
     const QString device = m_port.portMap().device(number).value_or(tr("无设备"));
     if (m_port.PortOpen()) {
@@ -424,8 +435,8 @@ void ToolWindow::refreshStatus() {
         counters += tr("\n往返 最小 %1 ms · 中位 %2 ms · 最大 %3 ms")
                         .arg(ms(trips->min), ms(trips->median), ms(trips->max));
     }
-    m_shell.exchangeStatus()->setToolTip(counters);
-    m_shell.portStatus()->setToolTip(counters);
+    setToolTipIfChanged(m_shell.exchangeStatus(), counters);
+    setToolTipIfChanged(m_shell.portStatus(), counters);
 
     const auto& waiting = m_wake.waiting();
     if (const auto since = m_wake.waitingSince()) {
@@ -443,7 +454,7 @@ void ToolWindow::refreshStatus() {
                         .arg(request.tries)
                         .arg(request.onTheWire ? tr("发送中") : tr("等待"));
         }
-        m_shell.wakeStatus()->setToolTip(list.trimmed());
+        setToolTipIfChanged(m_shell.wakeStatus(), list.trimmed());
         m_shell.cancelWaiting()->show();
         if (!m_waitingClock.isActive()) {
             m_waitingClock.start();
@@ -463,7 +474,7 @@ void ToolWindow::refreshStatus() {
         // Clearing repaints the label and the status bar under it, even when it is empty.
         m_shell.wakeStatus()->clear();
     }
-    m_shell.wakeStatus()->setToolTip({});
+    setToolTipIfChanged(m_shell.wakeStatus(), {});
 }
 
 void ToolWindow::applySettings() {

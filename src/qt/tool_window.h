@@ -120,6 +120,9 @@ private:
     WakeQueue m_wake;
     WakeTimer m_wakeTimer;
     QTimer m_waitingClock; // ticks the waiting time in the status bar
+    // An exchange that ends refreshes the status bar at the end of the event loop's turn: a reply
+    // is followed in the same turn by its receive handler, whose refresh then covers both.
+    QTimer m_statusRefresh;
     QAction* m_wakeWaitAction = nullptr;
     FinderDialog* m_finderDialog = nullptr;
     // Told every exchange of a search.

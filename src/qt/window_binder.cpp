@@ -59,7 +59,7 @@ void WindowBinder::bindLists() {
     for (const std::string_view name : wireNames(WireKind::List)) {
         ListControl* list = findList(m_tool.window, name);
         auto* combo = requiredWidget<QComboBox>(m_window, name);
-        m_lists.push_back({list, combo, {}});
+        m_lists.push_back({list, combo, {}, {}, {}});
         // Only the port and baud lists have a click handler; the others are display only.
         if (findWire(name, WireKind::List)->handler) {
             connect(combo, &QComboBox::activated, this, [this, list](int index) {
@@ -175,7 +175,11 @@ void WindowBinder::showList(ListView& view) {
     }
     // With no entry chosen the list still shows its text: the entry of that text where there is
     // one (the display-only lists, the port list before start-up), else the text alone.
-    const QString text = coreText(view.list->text());
+    if (view.shownText != view.list->text()) {
+        view.shownText = view.list->text();
+        view.shownQText = coreText(view.shownText);
+    }
+    const QString& text = view.shownQText;
     const int selected = view.list->selectedIndex();
     combo->setCurrentIndex(selected >= 0 ? selected : combo->findText(text));
     combo->setPlaceholderText(text);

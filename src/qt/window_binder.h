@@ -50,6 +50,9 @@ private:
         // The entries last written into the widget: the same entries are not compared again item
         // by item at every refresh.
         std::vector<std::string> shownEntries;
+        // The list's text as last converted for the widget.
+        std::string shownText;
+        QString shownQText;
     };
 
     void bindButtons();
