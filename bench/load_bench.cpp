@@ -68,10 +68,10 @@ constexpr double MostWindowStartMs = 300.0;
 const char* const PollChild = "--window-poll";
 const char* const ShownChild = "--window-shown";
 
-enum class Contender { Script, Window, Mbpoll, Libmodbus, QtFloor };
-constexpr std::array<Contender, 5> Contenders = {Contender::Script, Contender::Window,
-                                                 Contender::Mbpoll, Contender::Libmodbus,
-                                                 Contender::QtFloor};
+enum class Contender { Script, Window, Mbpoll, Libmodbus, QtFloor, FormFloor };
+constexpr std::array<Contender, 6> Contenders = {Contender::Script,  Contender::Window,
+                                                 Contender::Mbpoll,  Contender::Libmodbus,
+                                                 Contender::QtFloor, Contender::FormFloor};
 
 const char* nameOf(Contender contender) {
     switch (contender) {
@@ -85,6 +85,8 @@ const char* nameOf(Contender contender) {
         return "minimal libmodbus loop";
     case Contender::QtFloor:
         return "minimal Qt loop (the floor)";
+    case Contender::FormFloor:
+        return "minimal Qt loop showing the form (the window's floor, offscreen)";
     }
     return "";
 }
@@ -231,6 +233,11 @@ std::unique_ptr<QProcess> startContender(Contender contender, const QString& dev
     case Contender::QtFloor:
         process->start(QStringLiteral(KV7000_BENCH_QT_FLOOR),
                        {device, QString::number(IntervalMs)});
+        break;
+    case Contender::FormFloor:
+        process->setProcessEnvironment(offscreen());
+        process->start(QStringLiteral(KV7000_BENCH_QT_FLOOR),
+                       {device, QString::number(IntervalMs), QStringLiteral("--form")});
         break;
     }
     process->waitForStarted();
@@ -533,6 +540,8 @@ int main(int argc, char** argv) {
     const Ratio toLibmodbus = ratioOf(script, runs[index(Contender::Libmodbus)]);
     const Ratio toFloor = ratioOf(script, runs[index(Contender::QtFloor)]);
     const Ratio windowToScript = ratioOf(window, script);
+    const Ratio windowToFormFloor = ratioOf(window, runs[index(Contender::FormFloor)]);
+    const Ratio formFloorToScript = ratioOf(runs[index(Contender::FormFloor)], script);
     const std::optional<double> scriptCalls = syscalls[index(Contender::Script)];
     const double tripRatio =
         trip.libmodbus.median > 0.0 ? trip.tool.median / trip.libmodbus.median : 0.0;
@@ -571,6 +580,10 @@ int main(int argc, char** argv) {
         << goalRow("3. window CPU per poll / headless, same run", ratioFigure(windowToScript),
                    "at most 2.5",
                    windowToScript.median > 0.0 && windowToScript.median <= MostWindowRatio)
+        << "| 3. window CPU per poll / the window's floor (no goal) | "
+        << ratioFigure(windowToFormFloor) << " | - | - |\n"
+        << "| 3. the window's floor CPU per poll / headless (no goal) | "
+        << ratioFigure(formFloorToScript) << " | - | - |\n"
         << goalRow("4. headless start-up CPU to the first request, --port, median of " +
                        std::to_string(StartupRuns),
                    fixed(startup.median, 1) + " ms", "at most 15 ms",
