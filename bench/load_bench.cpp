@@ -236,8 +236,8 @@ std::unique_ptr<QProcess> startContender(Contender contender, const QString& dev
         break;
     case Contender::FormFloor:
         process->setProcessEnvironment(offscreen());
-        process->start(QStringLiteral(KV7000_BENCH_QT_FLOOR),
-                       {device, QString::number(IntervalMs), QStringLiteral("--form")});
+        process->start(QStringLiteral(KV7000_BENCH_FORM_FLOOR),
+                       {device, QString::number(IntervalMs)});
         break;
     }
     process->waitForStarted();
