@@ -16,8 +16,10 @@ ElidingLabel::ElidingLabel(QWidget* parent)
 // Room for the ellipsis alone: a layout short of space may shrink the label down to it.
 QSize ElidingLabel::minimumSizeHint() const {
     const QMargins margins = contentsMargins();
-    return {fontMetrics().horizontalAdvance(Ellipsis) + margins.left() + margins.right(),
-            QLabel::minimumSizeHint().height()};
+    if (m_ellipsisWidth < 0) {
+        m_ellipsisWidth = fontMetrics().horizontalAdvance(Ellipsis);
+    }
+    return {m_ellipsisWidth + margins.left() + margins.right(), QLabel::minimumSizeHint().height()};
 }
 
 void ElidingLabel::paintEvent(QPaintEvent* /*event*/) {
@@ -34,6 +36,7 @@ void ElidingLabel::paintEvent(QPaintEvent* /*event*/) {
 void ElidingLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange) {
         m_elidedWidth = -1;
+        m_ellipsisWidth = -1;
     }
     QLabel::changeEvent(event);
 }

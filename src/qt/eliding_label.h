@@ -23,6 +23,8 @@ private:
     QString m_elided;
     QString m_elidedFrom;
     int m_elidedWidth = -1;
+    // The width of "…" in the label's font, asked at every layout of the status bar.
+    mutable int m_ellipsisWidth = -1;
 };
 
 } // namespace kv7000

@@ -2,6 +2,7 @@
 
 #include "qt/eliding_label.h"
 #include "qt/main_window.h"
+#include "qt/status_bar.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -26,6 +27,10 @@ ShellWindow::ShellWindow()
     , m_log(new ElidingLabel(this))
     , m_wake(new ElidingLabel(this))
     , m_cancel(new QToolButton(this)) {
+    // As the bar QMainWindow makes itself: its parts' texts never widen the window.
+    auto* bar = new StatusBar(this);
+    bar->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setStatusBar(bar);
     m_wake->setObjectName(QStringLiteral("wakeStatus"));
     m_cancel->setObjectName(QStringLiteral("cancelWaiting"));
     m_cancel->setText(tr("取消"));

@@ -5,6 +5,7 @@
 #include "box_closer.h"
 #include "isolated_settings.h"
 #include "qt/port_map.h"
+#include "qt/shell_window.h"
 #include "qt/tool_port.h"
 #include "qt/tool_window.h"
 #include "window_texts.h"
@@ -15,10 +16,12 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace kv7000 {
@@ -37,6 +40,23 @@ bool platformHasFonts() {
 }
 constexpr const char* NoFonts = "the platform has no fonts: every glyph is a square box";
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+        }
+        return false;
+    }
+};
+
+using StatusChange = std::function<void(ShellWindow&)>;
+
 } // namespace
 
 class MainWindowLookTest : public QObject {
@@ -54,6 +74,8 @@ private slots:
     void textsFitTheirControlsInThePlatformsFont();
     void aWholeRequestStaysOnTheSentBoxsOneLine();
     void longStatusTextsAreShortenedAndTheWindowKeepsItsSize();
+    void statusBarOnTheScreenIsAsIfDrawnWhole_data();
+    void statusBarOnTheScreenIsAsIfDrawnWhole();
     void hiddenRowAndDisplayOnlyListsStayAsTheyAre();
     void indicatorShowsOnlyTheImageRaisedLast();
     void indicatorImagesLieInTheOrderOfTheModel();
@@ -278,6 +300,51 @@ void MainWindowLookTest::longStatusTextsAreShortenedAndTheWindowKeepsItsSize() {
     QCOMPARE(window.size(), size);
     QVERIFY(port->width() >= port->sizeHint().width());
     QVERIFY(exchange->width() >= exchange->sizeHint().width());
+}
+
+// A status text that changes repaints its own part; the bar is repainted whole only when its parts
+// moved. Either way the bar on the screen is what drawing the whole window afresh gives.
+void MainWindowLookTest::statusBarOnTheScreenIsAsIfDrawnWhole_data() {
+    QTest::addColumn<StatusChange>("change");
+    QTest::addColumn<bool>("portRepainted");
+
+    QTest::newRow("exchange text, same room") << StatusChange([](ShellWindow& window) {
+        window.exchangeStatus()->setText(QStringLiteral("回复 19 字节 · 22 ms"));
+    }) << false;
+    QTest::newRow("longer port text moves the exchange part")
+        << StatusChange([](ShellWindow& window) {
+               window.portStatus()->setText(QStringLiteral("COM12 → /dev/ttyUSB10 · 19200 8N1"));
+           })
+        << true;
+    QTest::newRow("longer exchange text, room enough") << StatusChange([](ShellWindow& window) {
+        window.exchangeStatus()->setText(QStringLiteral("迟到的回复 19 字节 · 1021 ms"));
+    }) << false;
+    QTest::newRow("wake part fills and takes room") << StatusChange([](ShellWindow& window) {
+        window.wakeStatus()->setText(QStringLiteral("等待唤醒 · 1 个请求 · 3 s"));
+    }) << true;
+}
+
+void MainWindowLookTest::statusBarOnTheScreenIsAsIfDrawnWhole() {
+    QFETCH(StatusChange, change);
+    QFETCH(bool, portRepainted);
+    ShellWindow& window = m_window->shell();
+    window.portStatus()->setText(QStringLiteral("COM1 → /dev/ttyUSB0 · 9600 8N1"));
+    window.exchangeStatus()->setText(QStringLiteral("回复 19 字节 · 21 ms"));
+    QCoreApplication::processEvents();
+    const PaintCounter portPaints(window.portStatus());
+
+    change(window);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(portPaints.count > 0, portRepainted);
+    const QRect bar = window.statusBar()->geometry();
+    const QImage onScreen = window.screen()
+                                ->grabWindow(window.winId())
+                                .toImage()
+                                .copy(bar)
+                                .convertToFormat(QImage::Format_RGB32);
+    const QImage afresh = window.grab().toImage().copy(bar).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(onScreen, afresh);
 }
 
 void MainWindowLookTest::hiddenRowAndDisplayOnlyListsStayAsTheyAre() {
