@@ -49,6 +49,9 @@ ShellWindow::ShellWindow()
     statusBar()->addPermanentWidget(m_cancel);
     statusBar()->setSizeGripEnabled(false);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The window has no docks or tool bars to animate; animated, every layout of the status bar
+    // would make and delete an animation of the form standing still.
+    setAnimated(false);
 }
 
 void ShellWindow::setForm(MainWindow* form) {
