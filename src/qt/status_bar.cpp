@@ -8,9 +8,11 @@ StatusBar::StatusBar(QWidget* parent)
     : QStatusBar(parent) {}
 
 bool StatusBar::event(QEvent* event) {
-    // The layout has placed the parts before the bar hears of the request.
+    // The layout has placed the parts before the bar hears of the request; if none moved, the
+    // repaint of the whole bar is all that QStatusBar would add, and a widget does nothing else
+    // with the request.
     if (event->type() == QEvent::LayoutRequest && partsUnchanged()) {
-        return QWidget::event(event);
+        return true;
     }
     return QStatusBar::event(event);
 }
