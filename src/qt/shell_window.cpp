@@ -49,9 +49,12 @@ ShellWindow::ShellWindow()
     statusBar()->addPermanentWidget(m_cancel);
     statusBar()->setSizeGripEnabled(false);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+#if QT_CONFIG(dockwidget)
     // The window has no docks or tool bars to animate; animated, every layout of the status bar
-    // would make and delete an animation of the form standing still.
+    // would make and delete an animation of the form standing still. A Qt without dock widgets
+    // animates nothing.
     setAnimated(false);
+#endif
 }
 
 void ShellWindow::setForm(MainWindow* form) {
