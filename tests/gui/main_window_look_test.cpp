@@ -325,6 +325,9 @@ void MainWindowLookTest::statusBarOnTheScreenIsAsIfDrawnWhole_data() {
 }
 
 void MainWindowLookTest::statusBarOnTheScreenIsAsIfDrawnWhole() {
+    if (!platformHasFonts()) {
+        QSKIP(NoFonts);
+    }
     QFETCH(StatusChange, change);
     QFETCH(bool, portRepainted);
     ShellWindow& window = m_window->shell();
